@@ -1,0 +1,125 @@
+// The text side of the procedure and trigger editors: splitting stored
+// sources, reading local variables back, the generated layout, and where a
+// server message puts the caret.
+
+#include "app/editors/ProcSource.h"
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const TParamRow& row, std::ostream* os)
+{
+    *os << '{' << row.Name.toStdString() << '|' << row.Type.toStdString() << '|' << row.Description.toStdString()
+        << '}';
+}
+
+namespace {
+
+const TParamRows ExampleInputs{{"A", "Integer", "first"}, {"BB", "Varchar(10)", ""}};
+const TParamRows ExampleOutputs{{"R", "Integer", ""}};
+const TParamRows ExampleLocals{{"X", "Integer", "tmp"}};
+
+TEST(ProcSourceText, ExampleProcedureHasTheEditorsLayout)
+{
+    const QString text = ProcedureText("P", ExampleInputs, ExampleOutputs, ExampleLocals, {"R = A;"}, 1);
+    EXPECT_EQ(text, QStringLiteral("CREATE PROCEDURE P (A  Integer /*first*/,\r\n     BB Varchar(10))\r\n"
+                                   "returns (R Integer)\r\nAS \r\n"
+                                   "     declare variable X Integer   /*tmp */;\r\n"
+                                   "begin \r\nR = A;\r\n\r\nend "));
+    EXPECT_EQ(AlterText(text).left(22), QStringLiteral("ALTER PROCEDURE P (A  "));
+}
+
+TEST(ProcSourceText, NoParametersNoLocals)
+{
+    const QString text = ProcedureText("P", {{"", "", ""}}, {}, {}, {"x = 1;", "y = 2;"}, 3);
+    EXPECT_EQ(text, QStringLiteral("CREATE PROCEDURE P \r\nAS \r\n\r\nbegin \r\nx = 1;\r\ny = 2;\r\n\r\nend "));
+}
+
+TEST(ProcSourceText, DescriptionsCannotEndTheirComment)
+{
+    const TParamRows inputs{{"A", "Integer", "ends */ here\r\nand -- goes on"}};
+    const TParamRows locals{{"X", "Integer", "a */ b /* c\nd"}};
+    const QString text = ProcedureText("P", inputs, {}, locals, {"x = 1;"}, 3);
+    EXPECT_EQ(text.count(QStringLiteral("/*")), 2);
+    EXPECT_EQ(text.count(QStringLiteral("*/")), 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("/*ends * / hereand -- goes on*/")));
+    // What was written reads back as one declaration with its comment.
+    const TSourceParts parts = SplitSource(text.mid(text.indexOf(QStringLiteral("AS \r\n")) + 2));
+    const TParamRows read = ParseLocalVariables(parts.Header);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read.at(0).Name, QStringLiteral("X"));
+    EXPECT_EQ(read.at(0).Type, QStringLiteral("Integer"));
+    EXPECT_EQ(read.at(0).Description, QStringLiteral("a * / b / * cd"));
+}
+
+TEST(ProcSourceText, NamesTheServerWouldChangeAreQuotedInDialect3)
+{
+    EXPECT_EQ(SourceName("abc", 3), QStringLiteral("abc"));
+    EXPECT_EQ(SourceName("date", 3), QStringLiteral("\"DATE\""));
+    EXPECT_EQ(SourceName("date", 1), QStringLiteral("DATE"));
+    EXPECT_EQ(LocalVariablesText({{"value", "Integer", ""}, {"", "", ""}, {"Y", "Date", ""}}, 3),
+              QStringLiteral("     declare variable \"VALUE\" Integer;\r\n     declare variable Y Date;"));
+}
+
+TEST(ProcSourceLoading, SplitsAtTheFirstBeginOutsideComments)
+{
+    const QString source = QStringLiteral("\r\n   \r\n  declare variable X integer; /* begin */\r\n"
+                                          "-- begin here\r\nBEGIN\r\n  x = 1; begin end\r\nend");
+    const TSourceParts parts = SplitSource(source);
+    ASSERT_TRUE(parts.HasBegin);
+    EXPECT_EQ(parts.Header, QStringLiteral("  declare variable X integer; /* begin */\r\n-- begin here\r\n"));
+    EXPECT_EQ(parts.Body, QStringLiteral("\r\n  x = 1; begin end\r\nend\r\n"));
+    EXPECT_EQ(BodyText(parts.Body, true), QStringList{QStringLiteral("  x = 1; begin end")});
+}
+
+TEST(ProcSourceLoading, CommentWithSemicolonIsSplitOnlyOutside)
+{
+    const QString header = QStringLiteral(
+        "\r\n     declare variable X Integer   /*one; two */;\r\n"
+        "     declare variable NAME Varchar(20) character set UTF8;\r\n"
+        "  -- a note; with a semicolon\r\n"
+        "  declare TOTAL numeric(15, 2) = 0;\r\n");
+    const TParamRows rows = ParseLocalVariables(header);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0), (TParamRow{"X", "Integer", "one; two"}));
+    EXPECT_EQ(rows.at(1), (TParamRow{"NAME", "Varchar(20) character set UTF8", ""}));
+    EXPECT_EQ(rows.at(2), (TParamRow{"TOTAL", "numeric(15, 2) = 0", ""}));
+}
+
+TEST(ProcSourceLoading, BodyRoundTripsThroughTheGeneratedText)
+{
+    const QStringList bodies[] = {
+        {"R = A;"},
+        {"  if (a > 0) then", "    r = a; -- positive", "", "  /* done */", "  suspend;"},
+        {"for select x from t into :r do", "begin", "  suspend;", "end"},
+    };
+    for (const QStringList& body : bodies) {
+        const QString text = ProcedureText("P", ExampleInputs, ExampleOutputs, ExampleLocals, body, 3);
+        const TSourceParts parts = SplitSource(text.mid(text.indexOf(QStringLiteral("\r\nAS ")) + 5));
+        EXPECT_EQ(BodyText(parts.Body, true), body);
+        EXPECT_EQ(ParseLocalVariables(parts.Header), ExampleLocals);
+    }
+}
+
+TEST(ProcSourceLoading, TriggerBodiesKeepTheirBlankLines)
+{
+    const QString afterBegin = QStringLiteral(" \r\n\r\n  new.ID = 1;\r\n\r\n\r\nend ");
+    EXPECT_EQ(BodyText(afterBegin, false), (QStringList{"", "  new.ID = 1;", ""}));
+    EXPECT_EQ(BodyText(afterBegin, true), (QStringList{"", "  new.ID = 1;"}));
+}
+
+TEST(ProcSourceErrors, CaretFromTheServersLineAndColumn)
+{
+    const QString text = ProcedureText("P", ExampleInputs, ExampleOutputs, ExampleLocals, {"R = A +;", "x = 1;"}, 3);
+    const QStringList body{"R = A +;", "x = 1;"};
+    // The body's first line is line 7 of the text.
+    EXPECT_EQ(ErrorPosition("Token unknown - line 7, column 8\n;"), QPoint(8, 7));
+    EXPECT_EQ(BodyCaretForError("Dynamic SQL Error\nToken unknown - line 7, column 8\n;", text, body), QPoint(9, 1));
+    EXPECT_EQ(BodyCaretForError("Token unknown - line 8, column 1", text, body), QPoint(3, 2));
+    // Trailing punctuation after the digits, a line past the body, one in the header.
+    EXPECT_EQ(BodyCaretForError("At line 40, column 3.", text, body), QPoint(5, 2));
+    EXPECT_EQ(BodyCaretForError("Token unknown - line 2, column 300", text, body), QPoint(9, 1));
+    EXPECT_TRUE(BodyCaretForError("no position in this line of text", text, body).isNull());
+    EXPECT_TRUE(BodyCaretForError("line 99999999999999, column 2", text, body).isNull());
+}
+
+} // namespace
