@@ -1,0 +1,71 @@
+#pragma once
+
+// The statements the domain, generator and exception editors send, and the
+// reading of a domain's stored default and check. Plain functions: the
+// windows only collect what was typed. Names and literals are spelled for
+// the database's SQL dialect.
+
+#include <QString>
+
+// The types the domain editor offers, in the order of its list.
+enum TDomainType : int {
+    dtSmallint,
+    dtInteger,
+    dtNumeric,
+    dtDoublePrecision,
+    dtChar,
+    dtVarchar,
+    dtDate,
+};
+
+// Their names as the list shows them and the statements write them.
+QString DomainTypeName(int type);
+// The list index of a type text's name ("Numeric(9,2)" -> dtNumeric), -1
+// for a type the list does not offer.
+int DomainTypeIndex(const QString& typeText);
+
+// A domain as the editor holds it.
+struct TDomainDefinition
+{
+    QString Name;
+    // The type's name, the list's or (for an existing domain) as read.
+    QString TypeName;
+    int Size = 0;                 // Char, Varchar
+    int Precision = 0;            // Numeric
+    int Scale = 0;                // Numeric
+    QString Default;              // as typed; empty for none
+    bool NotNull = false;
+    bool Check = false;
+    QString CheckText;
+};
+
+// The default as the statement writes it: a number as typed (with "." as its
+// decimal separator), a text or a date between single quotes (a date in ISO
+// form), "NOW" between single quotes, and the keywords NULL and USER as
+// keywords. A number or date that does not read as one raises EConvertError.
+QString DomainDefaultValue(const QString& typeName, const QString& text);
+
+// "CREATE DOMAIN name AS type[(size)|(precision,scale)][ DEFAULT v ][ NOT NULL ][ CHECK (c)]"
+QString CreateDomainStatement(const TDomainDefinition& domain, int dialect);
+
+// The ALTER DOMAIN for an existing domain whose loaded default and check
+// were oldDefault and oldCheck (empty: none). Empty when there is nothing to
+// change, so that no statement is sent.
+QString AlterDomainStatement(const TDomainDefinition& domain, const QString& oldDefault, const QString& oldCheck,
+                             int dialect);
+
+// The default text the editor shows for a stored RDB$DEFAULT_SOURCE
+// ("DEFAULT 'abc'" -> abc, "DEFAULT 0" -> 0); empty when there is none.
+QString DomainDefaultFromSource(const QString& defaultSource);
+// The condition of a stored RDB$VALIDATION_SOURCE ("CHECK (VALUE > 0)" ->
+// "VALUE > 0"); empty when it holds no check.
+QString DomainCheckFromSource(const QString& validationSource);
+
+// Generators.
+QString CreateGeneratorStatement(const QString& name, int dialect);
+// valueText: an integer written in digits.
+QString SetGeneratorStatement(const QString& name, const QString& valueText, int dialect);
+QString GeneratorValueSelect(const QString& name, int dialect);
+
+// "create exception E  'text'" (dialect 1: "text"); alter when not isNew.
+QString ExceptionStatement(bool isNew, const QString& name, const QString& message, int dialect);
