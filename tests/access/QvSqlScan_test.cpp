@@ -1,0 +1,99 @@
+// The SQL text scanner: what is code, string, comment and terminator, where
+// each piece stands, and that reading a text piece by piece gives what
+// reading it whole gives.
+
+#include "access/QvSqlScan.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+
+namespace {
+
+using QvSql::ScanState;
+using QvSql::Span;
+using QvSql::SpanKind;
+
+// One letter per character: c code, s string, b block comment, l line
+// comment, t terminator.
+QString kinds(QStringView text, const QString& terminator = QString(), ScanState start = ScanState::Code,
+              ScanState* end = nullptr)
+{
+    QString letters;
+    qsizetype expected = 0;
+    const ScanState state = QvSql::ForEachSpan(
+        text,
+        [&](const Span& span) {
+            EXPECT_EQ(span.Start, expected);
+            EXPECT_GT(span.Length, 0);
+            expected = span.End();
+            static const char letter[] = {'c', 's', 'b', 'l', 't'};
+            letters += QString(span.Length, QLatin1Char(letter[int(span.Kind)]));
+            return true;
+        },
+        start, terminator);
+    EXPECT_EQ(expected, text.size());
+    if (end)
+        *end = state;
+    return letters;
+}
+
+TEST(SqlScan, StringsCommentsAndTerminators)
+{
+    EXPECT_EQ(kinds(u"a = 'it''s' || \"x\"\"y\";", QStringLiteral(";")), "ccccsssssssccccsssssst");
+    EXPECT_EQ(kinds(u"'--' /* ' */ -- 'x\nb"), "sssscbbbbbbbclllllcc");
+    // Comment marks come first: "/" as terminator never splits "/*".
+    EXPECT_EQ(kinds(u"x/*y*/z/", QStringLiteral("/")), "cbbbbbct");
+    EXPECT_EQ(kinds(u"a^^b^", QStringLiteral("^^")), "cttcc");
+
+    ScanState end = ScanState::Code;
+    EXPECT_EQ(kinds(u"x 'open", QString(), ScanState::Code, &end), "ccsssss");
+    EXPECT_EQ(end, ScanState::SingleQuoted);
+    EXPECT_EQ(kinds(u"still'' done' y", QString(), end, &end), "ssssssssssssscc");
+    EXPECT_EQ(end, ScanState::Code);
+    EXPECT_EQ(kinds(u"/* a", QString(), ScanState::Code, &end), "bbbb");
+    EXPECT_EQ(end, ScanState::Comment);
+}
+
+TEST(SqlScan, LinesAndColumnsOfEverySpan)
+{
+    const QString text = QStringLiteral("select 'a\r\nb' from t;\r\n  /* c\n */ x\rend;");
+    QvSql::Scanner scanner(text);
+    scanner.SetTerminator(QStringLiteral(";"));
+    QStringList found;
+    Span span;
+    while (scanner.Next(span)) {
+        if (span.Kind != SpanKind::Code)
+            found << QStringLiteral("%1:%2:%3").arg(scanner.Text(span).left(2)).arg(span.Line).arg(span.Column);
+    }
+    EXPECT_EQ(found, (QStringList{"'a:1:8", ";:2:10", "/*:3:3", ";:5:4"}));
+}
+
+// Reading line by line, the state carried from one line to the next, tells
+// every character's kind as reading the whole text at once does.
+TEST(SqlScan, PiecewiseReadingEqualsWholeReading)
+{
+    static const char16_t alphabet[] = u"ab ;'\"/*-\n";
+    QRandomGenerator random(33);
+    for (int round = 0; round < 2000; ++round) {
+        QString text;
+        const int length = random.bounded(40);
+        for (int i = 0; i < length; ++i)
+            text += QChar(alphabet[random.bounded(int(std::size(alphabet)) - 1)]);
+        const QString whole = kinds(text, QStringLiteral(";"));
+        QString pieces;
+        ScanState state = ScanState::Code;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            pieces += kinds(lines.at(i), QStringLiteral(";"), state, &state);
+            if (i + 1 < lines.size())
+                pieces += QLatin1Char(state == ScanState::Code ? 'c' : state == ScanState::Comment ? 'b' : 's');
+        }
+        ASSERT_EQ(pieces, whole) << text.toStdString();
+    }
+}
+
+} // namespace
