@@ -8,6 +8,7 @@ function(qv_subsystem_library target)
     add_library(${target} STATIC ${ARG_SOURCES})
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+    qv_precompile(${target})
   else()
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -39,7 +40,24 @@ function(qv_test_folder name)
   add_executable(${name} ${ARG_SOURCES})
   qv_test_code_options(${name})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} qv_testsupport GTest::gtest GTest::gmock)
+  qv_precompile(${name} <gtest/gtest.h> <QTest>)
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# qv_precompile(<target> [<more headers>...])
+# Most of a translation unit's compile time goes into parsing the same Qt
+# and standard headers; each target parses them once into a precompiled header.
+function(qv_precompile target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY" OR NOT TARGET Qt6::Widgets)
+    return()
+  endif()
+  target_precompile_headers(${target} PRIVATE ${ARGN}
+    <algorithm> <functional> <memory> <optional> <vector>
+    <QString> <QStringList> <QList> <QByteArray> <QObject> <QPointer>
+    <QWidget> <QApplication> <QDialog> <QLabel> <QLineEdit> <QPushButton> <QAction>
+    <QKeyEvent> <QPainter> <QVBoxLayout> <QHBoxLayout> <QMenu> <QComboBox> <QCheckBox>
+    <QTreeWidget> <QMdiArea> <QMdiSubWindow> <QTableView> <QRegularExpression> <QFile> <QDir>)
 endfunction()
