@@ -181,14 +181,15 @@ TEST_P(ExtractRoundTrip, DialectOneDatabaseWithEveryKind)
     EXPECT_GT(on, lines.indexOf(QStringLiteral("INSERT INTO U(ID,T_ID) VALUES(1,1);")));
     EXPECT_NE(lines.indexOf(QStringLiteral("ALTER TRIGGER TR1 INACTIVE;")), -1);
     EXPECT_NE(lines.indexOf(QStringLiteral("INSERT INTO T(ID,NAME,PRICE,QTY,W,D,C,NOTE,N) VALUES(1,\"ABC\",12.5,1.5,"
-                                           "0.1,\"2001-02-03 04:05:06\",\"x\"\"y  \",\"memo\",3.25);")),
+                                           "1e-1,\"2001-02-03 04:05:06\",\"x\"\"y  \",\"memo\",3.25e0);")),
               -1)
         << ScriptText(lines).toStdString();
 }
 
 // A domain's check, a table's computed columns, check and index on an
 // expression that use PSQL functions, a view and a table written after
-// them: with the metadata alone each waits until what it uses is there.
+// them: with the metadata alone each waits until what it uses is there. A
+// computed column that reads a column after it is added after the table.
 TEST_P(ExtractRoundTrip, DefinitionsThatUseRoutinesWaitForThem)
 {
     const QString path = qvtest::createDialect3Database(GetParam(), dir, QStringLiteral("uses.fdb"),
