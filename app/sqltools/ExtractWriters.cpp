@@ -99,6 +99,7 @@ QString ParameterText(TExtractJob& job, const TCatalogQuery& rows, const TFieldT
     const TFieldType type = types.Read(rows);
     const QString parameter = rows.Name(rows.Column(QStringLiteral("P_NAME")));
     QString text = named ? job.Name(parameter) + QLatin1Char(' ') : QString();
+    bool ownType = false;
     if (!rows.IsNull(relation) && !rows.IsNull(field)) {
         text += QStringLiteral("TYPE OF COLUMN ") + job.Name(rows.Name(relation)) + QLatin1Char('.')
             + job.Name(rows.Name(field));
@@ -107,15 +108,20 @@ QString ParameterText(TExtractJob& job, const TCatalogQuery& rows, const TFieldT
             text += QStringLiteral("TYPE OF ");
         text += job.Name(domain);
     } else {
+        ownType = true;
         text += job.Catalog().TypeText(type, named ? QStringLiteral("Parameter %1 of %2").arg(parameter, routine)
                                                    : QStringLiteral("The result of %1").arg(routine));
     }
     const int nullFlag = rows.Column(QStringLiteral("P_NULL_FLAG"));
     if (!rows.IsNull(nullFlag) && rows.Integer(nullFlag) == 1)
         text += QStringLiteral(" NOT NULL");
+    // A collation over a domain is the parameter's; one of its own type is
+    // kept with that type, in the domain the server made for it.
     const int collation = rows.Column(QStringLiteral("P_COLLATION"));
     if (!rows.IsNull(collation))
         text += job.Catalog().CollateClause(type.characterSet, rows.Integer(collation));
+    else if (ownType)
+        text += job.Catalog().CollateClause(type.characterSet, type.collation);
     const QString defaultSource = rows.Text(QStringLiteral("P_DEFAULT")).trimmed();
     if (!defaultSource.isEmpty())
         text += QLatin1Char(' ') + Fragment(defaultSource);
@@ -486,6 +492,23 @@ void ExtractCollations(TExtractJob& job)
         out << line + Semicolon;
         WriteCommentOn(job, QStringLiteral("COLLATION"), name, rows.Text(5));
     }
+    out << QString();
+    scope.Commit();
+}
+
+void ExtractCharacterSets(TExtractJob& job)
+{
+    QStringList& out = job.Output();
+    WriteBanner(out, QStringLiteral("/*           Character Sets        */"));
+    TWriterScope scope(job);
+    TCatalogQuery rows(scope.Query(), &job.Database(),
+        QStringLiteral("select s.rdb$character_set_name, s.rdb$default_collate_name from rdb$character_sets s "
+                       "where s.rdb$default_collate_name<>(select c.rdb$collation_name from rdb$collations c "
+                       "where c.rdb$character_set_id=s.rdb$character_set_id and c.rdb$collation_id=0) "
+                       "order by s.rdb$character_set_name"));
+    for (; !rows.Eof(); rows.Next())
+        out << QStringLiteral("ALTER CHARACTER SET %1 SET DEFAULT COLLATION %2;")
+                   .arg(job.Name(rows.Name(0)), job.Name(rows.Name(1)));
     out << QString();
     scope.Commit();
 }

@@ -116,6 +116,10 @@ void ExtractDrops(TExtractJob& job);
 
 // The writers, in the order an extraction run calls them.
 void ExtractCollations(TExtractJob& job);
+// The character sets whose default collation was changed, so that what
+// follows takes the same defaults as in the original; the type texts leave
+// those defaults unsaid.
+void ExtractCharacterSets(TExtractJob& job);
 // External functions (DECLARE EXTERNAL FUNCTION); PSQL ones come with the
 // procedures.
 void ExtractFunctions(TExtractJob& job);

@@ -206,7 +206,14 @@ TEST_P(ExtractRoundTrip, DefinitionsThatUseRoutinesWaitForThem)
                         "KNOWN computed by ((select count(*) from V_COUNTRIES)), "
                         "ZONES computed by ((select count(*) from ZONES)), "
                         "constraint CK_ADDRESSES_NAME check (F_SEARCH(NAME) <> ''))"),
-         QStringLiteral("create index IX_ADDRESSES_SEARCH on ADDRESSES computed by (F_SEARCH(NAME))")});
+         QStringLiteral("create index IX_ADDRESSES_SEARCH on ADDRESSES computed by (F_SEARCH(NAME))"),
+         // The type and collation of its expression, which the server
+         // works out again.
+         QStringLiteral("alter table ADDRESSES add LABEL computed by "
+                        "(cast(F_SEARCH(NAME) as varchar(80) character set win1252) collate pxw_intl)"),
+         // A computed column before the column it reads, and NOT NULL.
+         QStringLiteral("alter table ZONES add TWICE computed by (ID * 2), alter TWICE position 1"),
+         QStringLiteral("alter table ZONES alter TWICE set not null")});
     const QStringList lines =
         qvtest::ExpectExactRoundTrip(GetParam(), path, copyPath(), QString(), efMetadataOnly);
     const qsizetype body = lines.indexOf(QStringLiteral("ALTER FUNCTION F_SEARCH(S Varchar(80))"));
