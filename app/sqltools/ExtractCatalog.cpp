@@ -80,12 +80,17 @@ TExtractCatalog::TExtractCatalog(TQvDatabase& database, TQvTransaction& transact
     {
         TCatalogQuery sets(query, &database,
             QStringLiteral("select c.rdb$character_set_id, c.rdb$character_set_name, "
-                           "(select d.rdb$character_set_name from rdb$database d) from rdb$character_sets c"));
+                           "(select d.rdb$character_set_name from rdb$database d), "
+                           "(select k.rdb$collation_id from rdb$collations k where "
+                           "k.rdb$character_set_id=c.rdb$character_set_id "
+                           "and k.rdb$collation_name=c.rdb$default_collate_name) from rdb$character_sets c"));
         for (; !sets.Eof(); sets.Next()) {
             const QString name = sets.Name(1);
             m_characterSets.insert(sets.Integer(0), name);
             if (name == sets.Name(2))
                 m_defaultCharacterSet = sets.Integer(0);
+            if (!sets.IsNull(3) && sets.Integer(3) != 0)
+                m_defaultCollations.insert(sets.Integer(0), sets.Integer(3));
         }
     }
     {
@@ -128,9 +133,21 @@ QString TExtractCatalog::TypeText(const TFieldType& field, const QString& what) 
     return text;
 }
 
+QString TExtractCatalog::ComputedTypeText(const TFieldType& field, const QString& what) const
+{
+    const bool ownCollation = field.IsText() && field.collation > 0
+        && field.collation != m_defaultCollations.value(field.characterSet, 0);
+    const bool noSegment = field.type == 261 && field.segmentLength == 0;
+    const bool plainScaled = (field.type == 7 || field.type == 8 || field.type == 16) && field.scale < 0
+        && field.subType == 0;
+    return ownCollation || noSegment || plainScaled ? QString() : TypeText(field, what);
+}
+
 QString TExtractCatalog::CollateClause(int characterSet, int collation) const
 {
-    return collation == 0 ? QString() : ExplicitCollateClause(characterSet, collation);
+    return collation < 0 || collation == m_defaultCollations.value(characterSet, 0)
+        ? QString()
+        : ExplicitCollateClause(characterSet, collation);
 }
 
 QString TExtractCatalog::ExplicitCollateClause(int characterSet, int collation) const

@@ -70,7 +70,14 @@ public:
     // database's own. A type it cannot name raises QvTypes::EUnknownType
     // naming what has it: the extraction stops, and writes nothing.
     QString TypeText(const TFieldType& field, const QString& what) const;
-    // " COLLATE x" for a collation other than its set's default, else "".
+    // The type a computed column declares: its TypeText, or "" where the
+    // stored type is its expression's own, which no declaration makes (a
+    // collation other than its set's default or own, a blob without a
+    // segment size, a scaled number that is neither NUMERIC nor DECIMAL):
+    // the server works that out again from the expression.
+    QString ComputedTypeText(const TFieldType& field, const QString& what) const;
+    // " COLLATE x" for a collation other than its set's default (the one
+    // the set was altered to take, else its own), else "".
     QString CollateClause(int characterSet, int collation) const;
     // " COLLATE x" for any collation of the set, its default one included
     // (a column naming it over its domain's other collation), else "".
@@ -81,5 +88,7 @@ private:
     int m_defaultCharacterSet = 0;
     QHash<int, QString> m_characterSets;
     QHash<QPair<int, int>, QString> m_collations;
+    // Where the set's default is not its own collation (0).
+    QHash<int, int> m_defaultCollations;
     QHash<QString, QString> m_arrayBounds;
 };

@@ -10,10 +10,10 @@
 #include "app/sqltools/ExtractSupport.h"
 #include "app/sqltools/ExtractWriters.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 #include <vector>
 
 namespace {
@@ -243,38 +243,101 @@ private:
         m_long.push_back({{}, bytes.toByteArray(), true});
     }
 
-    // Locale-independent, and the shortest text that reads back as the
-    // same value. The server reads a literal with many digits far from 1
-    // as out of range, or as a neighbour of the value: there the value is
-    // written as its exact binary parts, an integer times a power of two.
-    template <typename Number>
-    static void AppendNumber(QString& line, Number value)
+    // Locale-independent, and read back by the server as the very same
+    // bits: the shortest text with an exponent (so that the server reads a
+    // floating value, not an exact one) where the server reads that text
+    // as the value; elsewhere the value's exact binary parts, an integer
+    // times a power of two.
+    static void AppendNumber(QString& line, float value)
     {
-        // Where a float's shortest text, read as a double, could fall
-        // beyond its range, the float goes in its binary parts as well.
-        constexpr bool single = std::is_same_v<Number, float>;
-        constexpr double nearZero = single ? 1e-36 : 1e-290;
-        constexpr double farOut = single ? 1e37 : 1e290;
-        const double magnitude = std::fabs(double(value));
-        if (value != 0 && std::isfinite(magnitude) && (magnitude < nearZero || magnitude > farOut)) {
-            int exponent = 0;
-            const double fraction = std::frexp(double(value), &exponent);
-            constexpr int mantissaBits = 53;
-            const auto mantissa = qint64(std::ldexp(fraction, mantissaBits));
-            exponent -= mantissaBits;
-            line += QLatin1Char('(') + QString::number(mantissa);
-            // A power below the smallest double is reached in two steps.
-            constexpr int step = 600;
-            if (exponent < -1000)
-                line += QStringLiteral("*POWER(2e0,%1)*POWER(2e0,%2)").arg(exponent + step).arg(-step);
-            else
-                line += QStringLiteral("*POWER(2e0,%1)").arg(exponent);
-            line += QLatin1Char(')');
+        char digits[32];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific).ptr;
+        double read = 0;
+        // The server makes a double of the text, then narrows it.
+        if (ServerReading(digits, end, read) && float(read) == value) {
+            AppendExponentText(line, digits, end);
             return;
         }
+        AppendNumber(line, double(value));
+    }
+
+    static void AppendNumber(QString& line, double value)
+    {
         char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general).ptr;
-        line += QLatin1StringView(digits, end - digits);
+        const auto end = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::scientific).ptr;
+        double read = 0;
+        if (!std::isfinite(value) || (ServerReading(digits, end, read) && read == value)) {
+            AppendExponentText(line, digits, end);
+            return;
+        }
+        int exponent = 0;
+        const double fraction = std::frexp(value, &exponent);
+        constexpr int mantissaBits = 53;
+        auto mantissa = qint64(std::ldexp(fraction, mantissaBits));
+        exponent -= mantissaBits;
+        for (; mantissa % 2 == 0; mantissa /= 2)
+            ++exponent;
+        line += QLatin1Char('(') + QString::number(mantissa);
+        // A power below the smallest double is reached in two steps.
+        constexpr int step = 600;
+        if (exponent < -1000)
+            line += QStringLiteral("*POWER(2e0,%1)*POWER(2e0,%2)").arg(exponent + step).arg(-step);
+        else
+            line += QStringLiteral("*POWER(2e0,%1)").arg(exponent);
+        line += QLatin1Char(')');
+    }
+
+    // The double the server makes of a text "-d.ddde-nn", as it makes it:
+    // the digits gathered into a double one by one, then scaled once by a
+    // power of ten. False where that power is beyond those a double holds
+    // exactly (10^22), whose making the server does not show.
+    static bool ServerReading(const char* begin, const char* end, double& read)
+    {
+        static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        constexpr int largest = int(std::size(powers)) - 1;
+        const char* const e = std::find(begin, end, 'e');
+        double gathered = 0;
+        int fractionDigits = -1;
+        for (const char* p = begin; p < e; ++p) {
+            if (*p == '.')
+                fractionDigits = 0;
+            if (*p < '0' || *p > '9')
+                continue;
+            gathered = gathered * 10 + (*p - '0');
+            if (fractionDigits >= 0)
+                ++fractionDigits;
+        }
+        int exponent = 0;
+        const char* const digits = e < end && e[1] == '+' ? e + 2 : e + 1;
+        if (e == end || std::from_chars(digits, end, exponent).ec != std::errc())
+            return false;
+        const int scale = std::max(fractionDigits, 0) - exponent;
+        if (scale > largest || scale < -largest)
+            return false;
+        read = scale >= 0 ? gathered / powers[scale] : gathered * powers[-scale];
+        if (*begin == '-')
+            read = -read;
+        return true;
+    }
+
+    // "1.5e+00" as "1.5e0", "-2e-05" as "-2e-5".
+    static void AppendExponentText(QString& line, const char* begin, const char* end)
+    {
+        const char* const e = std::find(begin, end, 'e');
+        line += QLatin1StringView(begin, e - begin);
+        if (e == end)
+            return;
+        line += QLatin1Char('e');
+        const char* p = e + 1;
+        if (p < end && *p == '-')
+            line += QLatin1Char(*p++);
+        else if (p < end && *p == '+')
+            ++p;
+        while (p + 1 < end && *p == '0')
+            ++p;
+        line += QLatin1StringView(p, end - p);
     }
 
     TExtractJob& m_job;

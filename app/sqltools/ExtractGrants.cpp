@@ -141,7 +141,8 @@ void ExtractGrants(TExtractJob& job)
     {
         // The system's tables count by their flag: what the selected objects
         // and roles may read there (an ON CONNECT trigger reading
-        // MON$ATTACHMENTS) is the user's.
+        // MON$ATTACHMENTS) is the user's. A role its grantor holds is a
+        // grant of its own, not an owner's right.
         TCatalogQuery rows(scope.Query(), &job.Database(),
             QStringLiteral("select p.rdb$relation_name, p.rdb$object_type, p.rdb$user, p.rdb$user_type, "
                            "p.rdb$grant_option, p.rdb$field_name, p.rdb$privilege, "
@@ -149,7 +150,7 @@ void ExtractGrants(TExtractJob& job)
                            "where p.rdb$object_type=0 and r.rdb$relation_name=p.rdb$relation_name) "
                            "from rdb$user_privileges p where (p.rdb$object_type in (0,5,7,13,14,15,18) "
                            "or p.rdb$object_type between 20 and 32) "
-                           "and (p.rdb$grantor is null or p.rdb$user<>p.rdb$grantor) "
+                           "and (p.rdb$grantor is null or p.rdb$user<>p.rdb$grantor or p.rdb$object_type=13) "
                            "order by p.rdb$relation_name, p.rdb$user"));
         for (; !rows.Eof(); rows.Next()) {
             const QString object = rows.Name(0);

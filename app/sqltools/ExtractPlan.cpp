@@ -155,19 +155,22 @@ TUses ReadUses(TExtractJob& job, TQvQuery& query, const TSelection& selected, co
             }
         }
     }
-    // The server records no view's use of a function: a view whose code
-    // calls a selected PSQL function, or a function of a selected package,
+    // The server records no view's use of a function, nor of a procedure
+    // read in a subquery: a view whose code calls a selected PSQL function,
+    // names a selected procedure, or names a routine of a selected package,
     // uses it. Names are compared as stored: "f" is not F.
-    if (selected.functions.isEmpty() && selected.packages.isEmpty())
+    if (selected.functions.isEmpty() && selected.procedures.isEmpty() && selected.packages.isEmpty())
         return uses;
     for (const TView& view : views)
         for (const QvSql::NameUse& use : QvSql::NamesUsed(view.source, job.Dialect())) {
-            if (!use.Called)
-                continue;
-            if (use.Qualifier.isEmpty() && selected.functions.contains(use.Name))
+            if (!use.Qualifier.isEmpty()) {
+                if (selected.packages.contains(use.Qualifier))
+                    uses[ViewKey(view.name)].insert(PackageKey(use.Qualifier));
+            } else if (use.Called && selected.functions.contains(use.Name)) {
                 uses[ViewKey(view.name)].insert(FunctionKey(use.Name));
-            else if (selected.packages.contains(use.Qualifier))
-                uses[ViewKey(view.name)].insert(PackageKey(use.Qualifier));
+            } else if (selected.procedures.contains(use.Name)) {
+                uses[ViewKey(view.name)].insert(ProcedureKey(use.Name));
+            }
         }
     return uses;
 }

@@ -291,6 +291,7 @@ void RunWriters(TExtractJob& job, TExtractResult& result, const TExtractHeader& 
             ExtractDrops(job);
         if (hasKind(items, ekCollation))
             WriteSection(job, ExtractCollations);
+        WriteSection(job, ExtractCharacterSets);
         // Domains, checks and computed columns may call external functions.
         if (hasKind(items, ekFunction))
             WriteSection(job, ExtractFunctions);

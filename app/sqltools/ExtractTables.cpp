@@ -31,6 +31,8 @@ struct TColumn
     // Whether a NOT NULL constraint stands for it: a primary key declared
     // with its table sets the flag alone.
     bool notNullConstraint = false;
+    // The columns of its own table a computed column reads.
+    QSet<QString> reads;
 };
 
 struct TTable
@@ -110,9 +112,23 @@ void ReadNotNullConstraints(TExtractJob& job, TQvQuery& query, std::vector<TTabl
             column.notNullConstraint = column.notNull && constrained.contains({table.name, column.name});
 }
 
+// The columns each computed column reads, by its field source, with their
+// tables: what the server recorded when it compiled the expression.
+QHash<QString, QList<QPair<QString, QString>>> ComputedReads(TExtractJob& job, TQvQuery& query)
+{
+    QHash<QString, QList<QPair<QString, QString>>> reads;
+    TCatalogQuery rows(query, &job.Database(),
+        QStringLiteral("select rdb$dependent_name, rdb$depended_on_name, rdb$field_name from rdb$dependencies "
+                       "where rdb$dependent_type=3 and rdb$depended_on_type=0 and rdb$field_name is not null"));
+    for (; !rows.Eof(); rows.Next())
+        reads[rows.Name(0)].append({rows.Name(1), rows.Name(2)});
+    return reads;
+}
+
 std::vector<TTable> ReadTables(TExtractJob& job, TQvQuery& query)
 {
     TExtractCatalog& catalog = job.Catalog();
+    const auto computedReads = ComputedReads(job, query);
     TCatalogQuery rows(query, &job.Database(),
         QStringLiteral("select a.rdb$relation_name, a.rdb$field_name, a.rdb$field_source, b.rdb$computed_source, "
                        "a.rdb$default_source, a.rdb$null_flag, c.rdb$description TABLE_DESCRIPTION, "
@@ -136,12 +152,24 @@ std::vector<TTable> ReadTables(TExtractJob& job, TQvQuery& query)
         const QString name = rows.Name(1);
         QString line = QString(7, QLatin1Char(' ')) + job.Name(name) + QLatin1Char(' ');
         const QString computed = rows.Text(3);
-        if (!computed.isEmpty() && job.Plan().ComputedWaits(rows.Name(2))) {
-            // Its type for now; its expression when what it uses exists.
-            line += catalog.TypeText(types.Read(rows), QStringLiteral("Column %1 of table %2").arg(name, relation))
-                + QStringLiteral(" COMPUTED BY (NULL)");
-        } else if (!computed.isEmpty()) {
-            line += QStringLiteral("COMPUTED BY ") + Fragment(computed);
+        if (!computed.isEmpty()) {
+            const TFieldType type = types.Read(rows);
+            const QString what = QStringLiteral("Column %1 of table %2").arg(name, relation);
+            TColumn column{QString(), name, rows.Text(7), QString(), false, false, {}};
+            if (job.Plan().ComputedWaits(rows.Name(2))) {
+                // Its type for now; its expression when what it uses exists.
+                line += catalog.TypeText(type, what) + QStringLiteral(" COMPUTED BY (NULL)");
+            } else {
+                const QString declared = catalog.ComputedTypeText(type, what);
+                if (!declared.isEmpty())
+                    line += declared + QLatin1Char(' ');
+                line += QStringLiteral("COMPUTED BY ") + Fragment(computed);
+                for (const auto& [table, field] : computedReads.value(rows.Name(2)))
+                    if (table == relation)
+                        column.reads.insert(field);
+            }
+            column.line = line;
+            tables.back().columns.push_back(column);
         } else {
             const QString domain = rows.Name(2);
             const TFieldType type = types.Read(rows);
@@ -166,12 +194,28 @@ std::vector<TTable> ReadTables(TExtractJob& job, TQvQuery& query)
             if (!defaultText.isEmpty())
                 line += QLatin1Char(' ') + Fragment(defaultText);
             tables.back().columns.push_back(
-                {line, name, rows.Text(7), collate, !rows.IsNull(5) && rows.Integer(5) == 1, false});
-            continue;
+                {line, name, rows.Text(7), collate, !rows.IsNull(5) && rows.Integer(5) == 1, false, {}});
         }
-        tables.back().columns.push_back({line, name, rows.Text(7), QString(), false, false});
     }
     return tables;
+}
+
+// Which computed columns read a column placed after them, or one of those:
+// a CREATE TABLE cannot hold them.
+std::vector<bool> ColumnsAddedLater(const TTable& table)
+{
+    const std::size_t n = table.columns.size();
+    std::vector<bool> later(n, false);
+    QHash<QString, std::size_t> at;
+    for (std::size_t i = 0; i < n; ++i)
+        at.insert(table.columns[i].name, i);
+    for (std::size_t i = 0; i < n; ++i)
+        for (const QString& read : table.columns[i].reads) {
+            const auto found = at.constFind(read);
+            if (found != at.cend() && (*found >= i || later[*found]))
+                later[i] = true;
+        }
+    return later;
 }
 
 TKeys ReadKeys(TExtractJob& job, TQvQuery& query)
@@ -262,7 +306,12 @@ void WriteTable(TExtractJob& job, const TTable& table, const TKeys& keys)
     if (!table.externalFile.isEmpty())
         head += QStringLiteral(" EXTERNAL FILE ") + QvSql::SingleQuoted(table.externalFile);
     out << head + QStringLiteral(" (");
+    const std::vector<bool> later = ColumnsAddedLater(table);
+    const auto lastInTable = std::find(later.crbegin(), later.crend(), false);
+    const std::size_t last = std::size_t(later.crend() - lastInTable) - 1;
     for (std::size_t i = 0; i < table.columns.size(); ++i) {
+        if (later[i])
+            continue;
         const TColumn& column = table.columns[i];
         QString line = column.line;
         // The key declared with the table gives the flag without a
@@ -271,7 +320,7 @@ void WriteTable(TExtractJob& job, const TTable& table, const TKeys& keys)
         if (column.notNull && !byKey)
             line += QStringLiteral(" NOT NULL");
         line += column.collate;
-        if (i + 1 < table.columns.size())
+        if (i < last)
             line += QLatin1Char(',');
         if (!table.columns[i].description.isEmpty())
             line += QString(10, QLatin1Char(' ')) + QStringLiteral("/* ")
@@ -300,6 +349,26 @@ void WriteTable(TExtractJob& job, const TTable& table, const TKeys& keys)
     out << tail;
     if (primary != nullptr && !primaryWithTable)
         out << QStringLiteral("ALTER TABLE ") + name + QStringLiteral(" ADD ") + KeyClause(job, *primary) + Semicolon;
+    // Added as the original's were, each after what it reads, then put in
+    // its place: first places first, so that each move leaves the earlier
+    // ones where they belong.
+    QStringList added;
+    QHash<QString, QSet<QString>> reads;
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (later[i]) {
+            added << table.columns[i].name;
+            reads.insert(table.columns[i].name, table.columns[i].reads);
+        }
+    for (const QString& column : PreferredDependencyOrder(added, reads)) {
+        const auto found = std::find_if(table.columns.cbegin(), table.columns.cend(),
+                                        [&column](const TColumn& each) { return each.name == column; });
+        out << QStringLiteral("ALTER TABLE ") + name + QStringLiteral(" ADD ") + found->line.trimmed() + Semicolon;
+    }
+    for (std::size_t i = 0; i < table.columns.size(); ++i)
+        if (later[i])
+            out << QStringLiteral("ALTER TABLE %1 ALTER %2 POSITION %3;")
+                       .arg(name, job.Name(table.columns[i].name))
+                       .arg(i + 1);
     out << QString();
     WriteCommentOn(job, QStringLiteral("TABLE"), table.name, table.description);
     for (const TColumn& column : table.columns)
@@ -397,6 +466,21 @@ void WriteForeignKeys(TExtractJob& job, TQvQuery& query, const TKeys& keys)
     out << QString();
 }
 
+// NOT NULL of a computed column, which only an ALTER can give: with the
+// data, after the rows, as the original may have had rows before it (no
+// row can be inserted after).
+void WriteComputedNotNulls(TExtractJob& job, TQvQuery& query)
+{
+    TCatalogQuery rows(query, &job.Database(),
+        QStringLiteral("select f.rdb$relation_name, f.rdb$field_name from rdb$relation_fields f, rdb$fields d "
+                       "where d.rdb$field_name=f.rdb$field_source and d.rdb$computed_blr is not null "
+                       "and f.rdb$null_flag=1 order by f.rdb$relation_name, f.rdb$field_position"));
+    for (; !rows.Eof(); rows.Next())
+        if (job.Selected(rows.Name(0)))
+            job.Output() << QStringLiteral("ALTER TABLE %1 ALTER %2 SET NOT NULL;")
+                                .arg(job.Name(rows.Name(0)), job.Name(rows.Name(1)));
+}
+
 void WriteChecks(TExtractJob& job, TQvQuery& query)
 {
     QStringList& out = job.Output();
@@ -467,6 +551,7 @@ void ExtractTables(TExtractJob& job)
     // could go first, and a check reading another table held when its row
     // was written, not necessarily now.
     if (!job.Flag(efMetadataAndData)) {
+        WriteComputedNotNulls(job, query);
         if (job.Flag(efKeys))
             WriteForeignKeys(job, query, keys);
         if (!job.Plan().ChecksWait())
@@ -505,11 +590,16 @@ void ExtractLateDefinitions(TExtractJob& job)
                                  "and d.rdb$computed_source is not null "
                                  "order by f.rdb$relation_name, f.rdb$field_position"));
         const TFieldTypeReader types(rows);
-        for (; !rows.Eof(); rows.Next())
-            if (plan.ComputedWaits(rows.Name(2)) && job.Selected(rows.Name(0)))
-                out << QStringLiteral("ALTER TABLE ") + job.Name(rows.Name(0)) + QStringLiteral(" ALTER ")
-                        + job.Name(rows.Name(1)) + QStringLiteral(" TYPE ") + job.Catalog().TypeText(types.Read(rows), QStringLiteral("Column %1 of table %2").arg(rows.Name(1), rows.Name(0)))
-                        + QStringLiteral(" COMPUTED BY ") + Fragment(rows.Text(3)) + Semicolon;
+        for (; !rows.Eof(); rows.Next()) {
+            if (!plan.ComputedWaits(rows.Name(2)) || !job.Selected(rows.Name(0)))
+                continue;
+            // Without a TYPE the server works the expression's own out again.
+            const QString declared = job.Catalog().ComputedTypeText(
+                types.Read(rows), QStringLiteral("Column %1 of table %2").arg(rows.Name(1), rows.Name(0)));
+            out << QStringLiteral("ALTER TABLE ") + job.Name(rows.Name(0)) + QStringLiteral(" ALTER ")
+                    + job.Name(rows.Name(1)) + (declared.isEmpty() ? QString() : QStringLiteral(" TYPE ") + declared)
+                    + QStringLiteral(" COMPUTED BY ") + Fragment(rows.Text(3)) + Semicolon;
+        }
     }
     if (job.Flag(efIndices)) {
         const TKeys keys = ReadKeys(job, query);
@@ -533,6 +623,7 @@ void ExtractLateDefinitions(TExtractJob& job)
 void ExtractConstraints(TExtractJob& job)
 {
     TWriterScope scope(job);
+    WriteComputedNotNulls(job, scope.Query());
     if (job.Flag(efKeys))
         WriteForeignKeys(job, scope.Query(), ReadKeys(job, scope.Query()));
     WriteChecks(job, scope.Query());

@@ -18,6 +18,13 @@ namespace {
 const QString Semicolon = QStringLiteral(";");
 const QString Caret = QStringLiteral(" ^");
 
+// Whether a stored source is there: one can be taken out of the catalog,
+// and the code the server runs cannot be written without it.
+bool HasSource(const TCatalogQuery& rows, int column)
+{
+    return !rows.IsNull(column) && !rows.Text(column).trimmed().isEmpty();
+}
+
 // A source as the script writes it: as stored, without a first empty line.
 QString SourceText(QString source)
 {
@@ -60,6 +67,7 @@ struct TRoutine
 {
     QString name;
     QString source;
+    bool hasSource = false;
     QString description;
     QStringList inputs;
     QStringList outputs;
@@ -83,6 +91,10 @@ struct TPackage
     QString name;
     QString header;
     QString body;
+    // RDB$VALID_BODY_FLAG: null while there is no body, 0 once a change of
+    // the header left the body behind.
+    bool hasBody = false;
+    bool validBody = false;
     QString description;
     std::vector<TPackagedComment> comments;
 };
@@ -99,6 +111,7 @@ QString ParameterText(TExtractJob& job, const TCatalogQuery& rows, const TFieldT
     const TFieldType type = types.Read(rows);
     const QString parameter = rows.Name(rows.Column(QStringLiteral("P_NAME")));
     QString text = named ? job.Name(parameter) + QLatin1Char(' ') : QString();
+    bool ownType = false;
     if (!rows.IsNull(relation) && !rows.IsNull(field)) {
         text += QStringLiteral("TYPE OF COLUMN ") + job.Name(rows.Name(relation)) + QLatin1Char('.')
             + job.Name(rows.Name(field));
@@ -107,15 +120,20 @@ QString ParameterText(TExtractJob& job, const TCatalogQuery& rows, const TFieldT
             text += QStringLiteral("TYPE OF ");
         text += job.Name(domain);
     } else {
+        ownType = true;
         text += job.Catalog().TypeText(type, named ? QStringLiteral("Parameter %1 of %2").arg(parameter, routine)
                                                    : QStringLiteral("The result of %1").arg(routine));
     }
     const int nullFlag = rows.Column(QStringLiteral("P_NULL_FLAG"));
     if (!rows.IsNull(nullFlag) && rows.Integer(nullFlag) == 1)
         text += QStringLiteral(" NOT NULL");
+    // A collation over a domain is the parameter's; one of its own type is
+    // kept with that type, in the domain the server made for it.
     const int collation = rows.Column(QStringLiteral("P_COLLATION"));
     if (!rows.IsNull(collation))
         text += job.Catalog().CollateClause(type.characterSet, rows.Integer(collation));
+    else if (ownType)
+        text += job.Catalog().CollateClause(type.characterSet, type.collation);
     const QString defaultSource = rows.Text(QStringLiteral("P_DEFAULT")).trimmed();
     if (!defaultSource.isEmpty())
         text += QLatin1Char(' ') + Fragment(defaultSource);
@@ -150,6 +168,7 @@ std::vector<TRoutine> ReadProcedures(TExtractJob& job, TQvQuery& query)
             TRoutine procedure;
             procedure.name = name;
             procedure.source = rows.Text(1);
+            procedure.hasSource = HasSource(rows, 1);
             procedure.description = rows.Text(2);
             procedure.selectable = !rows.IsNull(3) && rows.Integer(3) == 1;
             procedures.push_back(procedure);
@@ -197,6 +216,7 @@ std::vector<TRoutine> ReadFunctions(TExtractJob& job, TQvQuery& query)
             TRoutine function;
             function.name = name;
             function.source = rows.Text(1);
+            function.hasSource = HasSource(rows, 1);
             function.description = rows.Text(2);
             function.deterministic = !rows.IsNull(3) && rows.Integer(3) == 1;
             functions.push_back(function);
@@ -232,13 +252,14 @@ std::vector<TPackage> ReadPackages(TExtractJob& job, TQvQuery& query)
     QHash<QString, qsizetype> byName;
     {
         TCatalogQuery rows(query, &job.Database(),
-            QStringLiteral("select rdb$package_name, rdb$package_header_source, rdb$package_body_source, rdb$description "
-                           "from rdb$packages where rdb$system_flag is null or rdb$system_flag=0 "
-                           "order by rdb$package_name"));
+            QStringLiteral("select rdb$package_name, rdb$package_header_source, rdb$package_body_source, "
+                           "rdb$description, rdb$valid_body_flag from rdb$packages "
+                           "where rdb$system_flag is null or rdb$system_flag=0 order by rdb$package_name"));
         for (; !rows.Eof(); rows.Next())
             if (job.Selected(rows.Name(0))) {
                 byName.insert(rows.Name(0), qsizetype(packages.size()));
-                packages.push_back({rows.Name(0), rows.Text(1), rows.Text(2), rows.Text(3), {}});
+                packages.push_back({rows.Name(0), rows.Text(1), rows.Text(2), !rows.IsNull(4) || HasSource(rows, 2),
+                                    !rows.IsNull(4) && rows.Integer(4) == 1, rows.Text(3), {}});
             }
     }
     if (packages.empty())
@@ -490,6 +511,23 @@ void ExtractCollations(TExtractJob& job)
     scope.Commit();
 }
 
+void ExtractCharacterSets(TExtractJob& job)
+{
+    QStringList& out = job.Output();
+    WriteBanner(out, QStringLiteral("/*           Character Sets        */"));
+    TWriterScope scope(job);
+    TCatalogQuery rows(scope.Query(), &job.Database(),
+        QStringLiteral("select s.rdb$character_set_name, s.rdb$default_collate_name from rdb$character_sets s "
+                       "where s.rdb$default_collate_name<>(select c.rdb$collation_name from rdb$collations c "
+                       "where c.rdb$character_set_id=s.rdb$character_set_id and c.rdb$collation_id=0) "
+                       "order by s.rdb$character_set_name"));
+    for (; !rows.Eof(); rows.Next())
+        out << QStringLiteral("ALTER CHARACTER SET %1 SET DEFAULT COLLATION %2;")
+                   .arg(job.Name(rows.Name(0)), job.Name(rows.Name(1)));
+    out << QString();
+    scope.Commit();
+}
+
 void ExtractGenerators(TExtractJob& job)
 {
     QStringList& out = job.Output();
@@ -685,20 +723,42 @@ void ExtractProcedures(TExtractJob& job)
         out << SourceText(package.header);
         out << QStringLiteral(" ^ ");
     }
+    // Without its source a routine's code cannot be written: its header's
+    // stub stays, for what calls it.
+    const auto lostBody = [&](const QString& kind, const QString& name) {
+        job.Report(QStringLiteral("%1 %2 has no source in the database, so its code cannot be extracted: "
+                                  "the copy has its header with an empty body.")
+                       .arg(kind, name));
+        out << QString();
+    };
     const auto writeFunction = [&](const TRoutine& function) {
         out << QStringLiteral("/* Function: ") + QvSql::CommentText(function.name) + QStringLiteral("  */");
-        out << QStringLiteral("ALTER FUNCTION ") + RoutineHead(job, function);
-        out << FunctionResult(function);
-        out << QStringLiteral("AS");
-        out << SourceText(function.source);
-        out << QStringLiteral(" ^ ");
-        out << QString();
+        if (!function.hasSource) {
+            lostBody(QStringLiteral("Function"), function.name);
+        } else {
+            out << QStringLiteral("ALTER FUNCTION ") + RoutineHead(job, function);
+            out << FunctionResult(function);
+            out << QStringLiteral("AS");
+            out << SourceText(function.source);
+            out << QStringLiteral(" ^ ");
+            out << QString();
+        }
         WriteCommentOn(job, QStringLiteral("FUNCTION"), function.name, function.description, Caret);
         WriteParameterComments(job, function);
     };
     const auto writePackage = [&](const TPackage& package) {
         out << QStringLiteral("/* Package body: ") + QvSql::CommentText(package.name) + QStringLiteral("  */");
-        if (!package.body.isEmpty()) {
+        // A body its header left behind cannot be made again as it is: it
+        // would fail, or work where the original's does not.
+        if (package.hasBody && !package.validBody) {
+            job.Report(QStringLiteral("The body of package %1 is not valid: its header was changed after the body was "
+                                      "made. The body is not extracted; the copy has the header alone.")
+                           .arg(package.name));
+        } else if (package.hasBody && package.body.trimmed().isEmpty()) {
+            job.Report(QStringLiteral("The body of package %1 has no source in the database, so it cannot be "
+                                      "extracted: the copy has the header alone.")
+                           .arg(package.name));
+        } else if (package.hasBody) {
             out << QStringLiteral("CREATE PACKAGE BODY ") + job.Name(package.name) + QStringLiteral(" AS");
             out << SourceText(package.body);
             out << QStringLiteral(" ^ ");
@@ -716,15 +776,19 @@ void ExtractProcedures(TExtractJob& job)
     };
     const auto writeProcedure = [&](const TRoutine& procedure) {
         out << QStringLiteral("/* Procedure: ") + QvSql::CommentText(procedure.name) + QStringLiteral("  */");
-        if (!procedure.description.isEmpty())
-            out << DescriptionComment(procedure.description);
-        out << QStringLiteral("ALTER PROCEDURE ") + RoutineHead(job, procedure);
-        if (!procedure.outputs.isEmpty())
-            out << QStringLiteral("RETURNS (") + procedure.outputs.join(QLatin1Char(',')) + QLatin1Char(')');
-        out << QStringLiteral("AS");
-        out << SourceText(procedure.source);
-        out << QStringLiteral(" ^ ");
-        out << QString();
+        if (!procedure.hasSource) {
+            lostBody(QStringLiteral("Procedure"), procedure.name);
+        } else {
+            if (!procedure.description.isEmpty())
+                out << DescriptionComment(procedure.description);
+            out << QStringLiteral("ALTER PROCEDURE ") + RoutineHead(job, procedure);
+            if (!procedure.outputs.isEmpty())
+                out << QStringLiteral("RETURNS (") + procedure.outputs.join(QLatin1Char(',')) + QLatin1Char(')');
+            out << QStringLiteral("AS");
+            out << SourceText(procedure.source);
+            out << QStringLiteral(" ^ ");
+            out << QString();
+        }
         WriteCommentOn(job, QStringLiteral("PROCEDURE"), procedure.name, procedure.description, Caret);
         WriteParameterComments(job, procedure);
     };
@@ -868,6 +932,13 @@ void ExtractTriggers(TExtractJob& job)
                                       "extracted.")
                            .arg(trigger.name)
                            .arg(trigger.type));
+            job.LeaveOut(trigger.name);
+            continue;
+        }
+        if (trigger.source.trimmed().isEmpty()) {
+            job.Report(QStringLiteral("Trigger %1 has no source in the database, so it cannot be extracted.")
+                           .arg(trigger.name));
+            job.LeaveOut(trigger.name);
             continue;
         }
         if (!trigger.description.isEmpty())

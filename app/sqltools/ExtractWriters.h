@@ -69,6 +69,9 @@ public:
     int Dialect() const { return m_dialect; }
     QStringList& Output() const { return m_output; }
     bool Selected(const QString& name) const { return m_selected.contains(name); }
+    // An object a writer had to leave out: what follows treats it as not
+    // selected (no statement of the script may name it).
+    void LeaveOut(const QString& name) { m_selected.remove(name); }
 
     // An object name as a statement of the database's dialect writes it.
     QString Name(const QString& name) const;
@@ -116,6 +119,10 @@ void ExtractDrops(TExtractJob& job);
 
 // The writers, in the order an extraction run calls them.
 void ExtractCollations(TExtractJob& job);
+// The character sets whose default collation was changed, so that what
+// follows takes the same defaults as in the original; the type texts leave
+// those defaults unsaid.
+void ExtractCharacterSets(TExtractJob& job);
 // External functions (DECLARE EXTERNAL FUNCTION); PSQL ones come with the
 // procedures.
 void ExtractFunctions(TExtractJob& job);

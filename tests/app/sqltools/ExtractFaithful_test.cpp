@@ -196,6 +196,79 @@ TEST_P(ExtractFaithful, NoSectionIsWrittenEmpty)
     EXPECT_NE(lines.indexOf(QStringLiteral("CREATE VIEW V (A)")), -1) << ScriptText(lines).toStdString();
 }
 
+// Code the catalog no longer holds as source, and a package body its
+// header left behind, cannot be made again as the original has them: the
+// extraction says so, in the script and to the user, and the replay still
+// runs whole, with a stub where a caller needs the routine.
+TEST_P(ExtractFaithful, WhatCannotBeCopiedIsSaidAndTheRestReplays)
+{
+    const QString original = MakeOriginal(QStringLiteral("lost.fdb"), QStringLiteral("DEFAULT CHARACTER SET UTF8"),
+        QStringLiteral("CREATE TABLE T (ID INTEGER);\n"
+                       "INSERT INTO T VALUES (1);\n"
+                       "SET TERM ^;\n"
+                       "CREATE PROCEDURE SP (X INTEGER) RETURNS (Y INTEGER) AS BEGIN Y = X + 1; SUSPEND; END^\n"
+                       "CREATE FUNCTION F_LOST RETURNS INTEGER AS BEGIN RETURN 1; END^\n"
+                       "CREATE PACKAGE PK_CHANGED AS BEGIN FUNCTION F1 RETURNS INTEGER; END^\n"
+                       "CREATE PACKAGE BODY PK_CHANGED AS BEGIN FUNCTION F1 RETURNS INTEGER AS BEGIN RETURN 1; END END^\n"
+                       "CREATE PACKAGE PK_SAME AS BEGIN FUNCTION F1 RETURNS INTEGER; END^\n"
+                       "CREATE PACKAGE BODY PK_SAME AS BEGIN FUNCTION F1 RETURNS INTEGER AS BEGIN RETURN 1; END END^\n"
+                       "CREATE TRIGGER T_LOST FOR T BEFORE INSERT AS BEGIN NEW.ID = NEW.ID + 1; END^\n"
+                       "SET TERM ;^\n"
+                       "CREATE VIEW V_SP AS SELECT Y, F_LOST() AS F FROM SP(1);\n"
+                       "COMMIT;\n"
+                       "UPDATE RDB$PROCEDURES SET RDB$PROCEDURE_SOURCE = NULL WHERE RDB$PROCEDURE_NAME = 'SP';\n"
+                       "UPDATE RDB$FUNCTIONS SET RDB$FUNCTION_SOURCE = NULL WHERE RDB$FUNCTION_NAME = 'F_LOST';\n"
+                       "UPDATE RDB$TRIGGERS SET RDB$TRIGGER_SOURCE = NULL WHERE RDB$TRIGGER_NAME = 'T_LOST';\n"
+                       "COMMIT;\n"
+                       "SET TERM ^;\n"
+                       "ALTER PACKAGE PK_CHANGED AS BEGIN FUNCTION F1 RETURNS INTEGER; FUNCTION F2 RETURNS INTEGER; END^\n"
+                       "ALTER PACKAGE PK_SAME AS BEGIN FUNCTION F1 RETURNS INTEGER; END^\n"
+                       "SET TERM ;^\n"
+                       "COMMIT;\n"));
+    ASSERT_FALSE(HasFailure());
+    const qvtest::Target& target = GetParam();
+    const QString byIsql = target.databasePath(dir, QStringLiteral("lost copy.fdb"));
+    const QString scriptPath = dir.filePath(QStringLiteral("lost.sql"));
+    TExtractResult extracted;
+    ASSERT_TRUE(qvtest::ExtractSource(target, original, QStringLiteral("UTF8"))
+                    .ExtractEverythingToFile(byIsql, scriptPath, extracted));
+    QFile file(scriptPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(file.readAll());
+    const QStringList names{QStringLiteral("Function F_LOST"), QStringLiteral("package PK_CHANGED"),
+                            QStringLiteral("package PK_SAME"), QStringLiteral("Procedure SP"),
+                            QStringLiteral("Trigger T_LOST")};
+    ASSERT_EQ(extracted.reports.size(), names.size()) << extracted.reports.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        EXPECT_TRUE(extracted.reports.at(i).contains(names.at(i))) << extracted.reports.at(i).toStdString();
+        EXPECT_TRUE(script.contains(QStringLiteral("/* ") + extracted.reports.at(i) + QStringLiteral(" */")))
+            << extracted.reports.at(i).toStdString();
+    }
+
+    const QString byExecutor = byIsql + QStringLiteral(".executor.fdb");
+    qvtest::ReplayByIsqlAndExecutor(target, scriptPath, QStringLiteral("UTF8"), 3, byIsql, byExecutor);
+    auto rows = qvtest::AllRows(target, original);
+    const auto sources = [](auto& all) {
+        all.removeIf([](const auto& each) { return each.key().contains(QLatin1String("_source from")); });
+    };
+    sources(rows);
+    const QString headers = QStringLiteral("select rdb$package_name || ': ' || rdb$package_header_source from rdb$packages");
+    const QString bodies = QStringLiteral("select rdb$package_name from rdb$packages where rdb$package_body_source is not null");
+    for (const auto& [copy, how] :
+         {std::pair{byIsql, "replayed by isql-fb"}, std::pair{byExecutor, "replayed by the executor"}}) {
+        auto copied = qvtest::AllRows(target, copy);
+        sources(copied);
+        qvtest::ExpectSameRows(rows, copied, how);
+        EXPECT_EQ(qvtest::column(target, copy, headers), qvtest::column(target, original, headers)) << how;
+        EXPECT_EQ(qvtest::column(target, copy, bodies), QStringList()) << how;
+        // The stubs stand for what calls them.
+        EXPECT_EQ(qvtest::column(target, copy, QStringLiteral("select count(*) from V_SP")), QStringList{QStringLiteral("1")})
+            << how;
+    }
+    if (HasFailure())
+        ADD_FAILURE() << "--- the extracted script:\n" << script.toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, ExtractFaithful, ::testing::ValuesIn(qvtest::allTargets()), qvtest::targetName);
 
 } // namespace

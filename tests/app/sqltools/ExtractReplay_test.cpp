@@ -118,6 +118,11 @@ const Source sources[] = {
     {"HostileTextWin1252", {QStringLiteral(QV_EXTRACT_HOSTILE_TEXT)}, joined, "WIN1252", 3,
      {QStringLiteral("WIN1252"), QStringLiteral("UTF8")}},
     {"HostileDialect1", {QStringLiteral(QV_EXTRACT_HOSTILE_DIALECT1)}, joined, "NONE", 1},
+    // Shapes of the engine's own QA databases: computed columns' types,
+    // places and NOT NULLs, a set's default collation, a role its grantor
+    // holds, a view reading a procedure unseen by the catalog, parameters'
+    // collations and floating values.
+    {"QaShapes", {QStringLiteral(QV_EXTRACT_QA_SHAPES)}, joined, "UTF8", 3},
 };
 
 // The indices of the user's tables with their columns: isql-fb -x names a

@@ -181,14 +181,15 @@ TEST_P(ExtractRoundTrip, DialectOneDatabaseWithEveryKind)
     EXPECT_GT(on, lines.indexOf(QStringLiteral("INSERT INTO U(ID,T_ID) VALUES(1,1);")));
     EXPECT_NE(lines.indexOf(QStringLiteral("ALTER TRIGGER TR1 INACTIVE;")), -1);
     EXPECT_NE(lines.indexOf(QStringLiteral("INSERT INTO T(ID,NAME,PRICE,QTY,W,D,C,NOTE,N) VALUES(1,\"ABC\",12.5,1.5,"
-                                           "0.1,\"2001-02-03 04:05:06\",\"x\"\"y  \",\"memo\",3.25);")),
+                                           "1e-1,\"2001-02-03 04:05:06\",\"x\"\"y  \",\"memo\",3.25e0);")),
               -1)
         << ScriptText(lines).toStdString();
 }
 
 // A domain's check, a table's computed columns, check and index on an
 // expression that use PSQL functions, a view and a table written after
-// them: with the metadata alone each waits until what it uses is there.
+// them: with the metadata alone each waits until what it uses is there. A
+// computed column that reads a column after it is added after the table.
 TEST_P(ExtractRoundTrip, DefinitionsThatUseRoutinesWaitForThem)
 {
     const QString path = qvtest::createDialect3Database(GetParam(), dir, QStringLiteral("uses.fdb"),
@@ -205,7 +206,14 @@ TEST_P(ExtractRoundTrip, DefinitionsThatUseRoutinesWaitForThem)
                         "KNOWN computed by ((select count(*) from V_COUNTRIES)), "
                         "ZONES computed by ((select count(*) from ZONES)), "
                         "constraint CK_ADDRESSES_NAME check (F_SEARCH(NAME) <> ''))"),
-         QStringLiteral("create index IX_ADDRESSES_SEARCH on ADDRESSES computed by (F_SEARCH(NAME))")});
+         QStringLiteral("create index IX_ADDRESSES_SEARCH on ADDRESSES computed by (F_SEARCH(NAME))"),
+         // The type and collation of its expression, which the server
+         // works out again.
+         QStringLiteral("alter table ADDRESSES add LABEL computed by "
+                        "(cast(F_SEARCH(NAME) as varchar(80) character set win1252) collate pxw_intl)"),
+         // A computed column before the column it reads, and NOT NULL.
+         QStringLiteral("alter table ZONES add TWICE computed by (ID * 2), alter TWICE position 1"),
+         QStringLiteral("alter table ZONES alter TWICE set not null")});
     const QStringList lines =
         qvtest::ExpectExactRoundTrip(GetParam(), path, copyPath(), QString(), efMetadataOnly);
     const qsizetype body = lines.indexOf(QStringLiteral("ALTER FUNCTION F_SEARCH(S Varchar(80))"));

@@ -161,9 +161,10 @@ TEST_P(ExtractWriters, DataIsExactAndNothingIsDroppedSilently)
     ExtractSource source(GetParam(), path);
     const TExtractResult result = source.Extract(efDataOnly, QStringLiteral("/p/db.fdb"));
     const QStringList& lines = result.lines;
-    // The shortest text that reads back as the same double; a line break
-    // in a text goes as ASCII_CHAR, so no reader takes it for a line end.
-    EXPECT_NE(lines.indexOf(QStringLiteral("INSERT INTO NUMS(D,F,N,S) VALUES(0.1,0.5,"
+    // The shortest text that reads back as the same double, with an
+    // exponent so that the server reads no exact number; a line break in a
+    // text goes as ASCII_CHAR, so no reader takes it for a line end.
+    EXPECT_NE(lines.indexOf(QStringLiteral("INSERT INTO NUMS(D,F,N,S) VALUES(1e-1,5e-1,"
                                            "-123456789012345.6789,999.9);")),
               -1)
         << ScriptText(lines).toStdString();
