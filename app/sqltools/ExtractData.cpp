@@ -75,17 +75,24 @@ struct TLongValue
 class TRowWriter
 {
 public:
-    TRowWriter(TExtractJob& job, TQvQuery& query, const TLongValueStage& stage)
+    TRowWriter(TExtractJob& job, TQvQuery& query, const TLongValueStage& stage, const QString& table)
         : m_job(job)
         , m_query(query)
         , m_stage(stage)
         , m_codec(job.Database().TextCodec())
         , m_maxBytesPerChar(m_codec.kind() == QvTextCodec::Latin1 ? 1 : 4)
         , m_literalBytes(LiteralBytes / m_maxBytesPerChar)
+        , m_table(table)
     {
     }
 
-    // Starts a row: no long values yet.
+    // The next row of the query: its values may all stand in its INSERT.
+    void NextRow()
+    {
+        ++m_row;
+        m_inlineLimit = InlineScriptChars;
+    }
+    // Starts a try at the row: no long values yet.
     void StartRow() { m_long.clear(); }
     // The values the row's INSERT left for later statements.
     const std::vector<TLongValue>& LongValues() const { return m_long; }
@@ -105,7 +112,6 @@ public:
         m_inlineLimit = m_inlineLimit > 1000 ? 1000 : 0;
         return true;
     }
-    void Widen() { m_inlineLimit = InlineScriptChars; }
 
     // The value of a column of the current row as a literal.
     void AppendValue(QString& line, int column)
@@ -229,7 +235,7 @@ private:
                 }
             }
         }
-        line += m_stage.Expression(int(m_long.size()), false);
+        line += m_stage.Expression(int(m_long.size()), false, RowName());
         m_long.push_back({text, {}, false});
     }
 
@@ -239,9 +245,12 @@ private:
             line += QvSql::BinaryLiteral(bytes);
             return;
         }
-        line += m_stage.Expression(int(m_long.size()), true);
+        line += m_stage.Expression(int(m_long.size()), true, RowName());
         m_long.push_back({{}, bytes.toByteArray(), true});
     }
+
+    // The row as an error of its INSERT names it.
+    QString RowName() const { return QStringLiteral("Table %1, row %2").arg(m_table, QString::number(m_row)); }
 
     // Locale-independent, and read back by the server as the very same
     // bits: the shortest text with an exponent (so that the server reads a
@@ -348,6 +357,8 @@ private:
     qsizetype m_literalBytes;
     qsizetype m_inlineLimit = InlineScriptChars;
     std::vector<TLongValue> m_long;
+    const QString m_table;
+    qint64 m_row = 0;
 };
 
 void WriteRows(TExtractJob& job, TQvTransaction& transaction, const QString& table,
@@ -387,13 +398,13 @@ void WriteRows(TExtractJob& job, TQvTransaction& transaction, const QString& tab
         + QStringLiteral(") VALUES(");
     query.SetSQLText(QStringLiteral("select ") + names.join(QLatin1Char(',')) + QStringLiteral(" from ") + name);
     query.ExecQuery();
-    TRowWriter writer(job, query, stage);
+    TRowWriter writer(job, query, stage, table);
     const int count = int(names.size());
     // One buffer for every row, so that each line is made once at its size.
     QString line = head;
     line.reserve(4 * head.size() + 32 * count);
     for (; !query.Eof(); query.Next()) {
-        writer.Widen();
+        writer.NextRow();
         do {
             writer.StartRow();
             line.truncate(head.size());
@@ -467,9 +478,7 @@ void ExtractData(TExtractJob& job)
     }
     QStringList taken;
     {
-        TCatalogQuery rows(catalog, &job.Database(),
-            QStringLiteral("select rdb$relation_name from rdb$relations "
-                           "where rdb$relation_name starting with 'QV$LONG_VALUE_PIECES'"));
+        TCatalogQuery rows(catalog, &job.Database(), LongValueTakenNamesSelect());
         for (; !rows.Eof(); rows.Next())
             taken << rows.Name(0);
     }

@@ -30,22 +30,47 @@ QString LongValueTableName(const QStringList& taken)
     return name;
 }
 
+QString LongValueTakenNamesSelect()
+{
+    // Tables and procedures share the server's name space; the other kinds
+    // are left alone too, so that no object of the database shares the name.
+    static const char* const catalogs[][2] = {
+        {"rdb$relation_name", "rdb$relations"},   {"rdb$procedure_name", "rdb$procedures"},
+        {"rdb$function_name", "rdb$functions"},   {"rdb$package_name", "rdb$packages"},
+        {"rdb$generator_name", "rdb$generators"}, {"rdb$exception_name", "rdb$exceptions"},
+        {"rdb$trigger_name", "rdb$triggers"},     {"rdb$index_name", "rdb$indices"},
+        {"rdb$field_name", "rdb$fields"},         {"rdb$role_name", "rdb$roles"},
+        {"rdb$collation_name", "rdb$collations"}, {"rdb$constraint_name", "rdb$relation_constraints"}};
+    QStringList selects;
+    for (const auto& [column, table] : catalogs)
+        selects << QStringLiteral("select %1 from %2 where %1 starting with 'QV$LONG_VALUE_PIECES'")
+                       .arg(QLatin1String(column), QLatin1String(table));
+    return selects.join(QStringLiteral(" union "));
+}
+
 TLongValueStage::TLongValueStage(const QString& table, const QvTextCodec& connection, int dialect)
     : m_table(table)
     , m_connection(connection)
     , m_dialect(dialect)
+    , m_madeHere(QStringLiteral("RDB$GET_CONTEXT('USER_SESSION', %1) = 'MADE'").arg(QvSql::Literal(table, dialect)))
 {
 }
 
-QString TLongValueStage::Expression(int index, bool binary) const
+QString TLongValueStage::Expression(int index, bool binary, const QString& row) const
 {
     // Ordered by the key, which the server reads in its index: the pieces
-    // come in order and are not sorted.
-    return QStringLiteral("(SELECT LIST(%1, '') FROM (SELECT %1 FROM %2 WHERE V = %3 ORDER BY V, N))")
+    // come in order and are not sorted. The last piece carries the count:
+    // fewer pieces, or no last one, and the conversion of the message to a truth value fails
+    // the row's INSERT with the message in its error.
+    return QStringLiteral("(SELECT IIF(COUNT(*) = MAX(L), LIST(%1, ''), CAST(%4 AS BOOLEAN)) "
+                          "FROM (SELECT %1, L FROM %2 WHERE V = %3 ORDER BY V, N))")
         .arg(binary ? QLatin1Char('B') : QLatin1Char('P'))
         .arg(m_table)
-        .arg(m_first + index);
+        .arg(m_first + index)
+        .arg(QvSql::Literal(QStringLiteral("%1: a piece of a long value is missing; the row is not stored").arg(row),
+                            m_dialect));
 }
+
 
 void TLongValueStage::Start(QStringList& out)
 {
@@ -55,24 +80,33 @@ void TLongValueStage::Start(QStringList& out)
     const qsizetype characters = m_connection.kind() == QvTextCodec::Latin1 ? PieceBytes : WidePieceCharacters;
     // A text's pieces in the connection's set, which the script's literals
     // are read in; a binary value's in the set of bytes.
-    out << QStringLiteral("RECREATE GLOBAL TEMPORARY TABLE %1 (V INTEGER NOT NULL, N INTEGER NOT NULL, "
-                          "P VARCHAR(%2) CHARACTER SET %3, B VARCHAR(%4) CHARACTER SET OCTETS, "
-                          "PRIMARY KEY (V, N)) ON COMMIT DELETE ROWS;")
-               .arg(m_table)
-               .arg(characters)
-               .arg(m_connection.characterSet())
-               .arg(PieceBytes)
-        << QStringLiteral("COMMIT WORK;");
+    const QString create = QStringLiteral("CREATE GLOBAL TEMPORARY TABLE %1 (V INTEGER NOT NULL, N INTEGER NOT NULL, "
+                                          "L INTEGER, P VARCHAR(%2) CHARACTER SET %3, "
+                                          "B VARCHAR(%4) CHARACTER SET OCTETS, PRIMARY KEY (V, N)) "
+                                          "ON COMMIT DELETE ROWS")
+                               .arg(m_table)
+                               .arg(characters)
+                               .arg(m_connection.characterSet())
+                               .arg(PieceBytes);
+    // A name the database already uses fails the creation, and the session
+    // is then not marked as the table's maker. The commit ahead starts a
+    // transaction that sees every definition made before.
+    out << QStringLiteral("COMMIT WORK;") << QStringLiteral("SET TERM ^ ;") << QStringLiteral("EXECUTE BLOCK AS BEGIN")
+        << QStringLiteral("  EXECUTE STATEMENT %1;").arg(QvSql::Literal(create, m_dialect))
+        << QStringLiteral("  RDB$SET_CONTEXT('USER_SESSION', %1, 'MADE');").arg(QvSql::Literal(m_table, m_dialect))
+        << QStringLiteral("END ^") << QStringLiteral("SET TERM ; ^") << QStringLiteral("COMMIT WORK;");
 }
 
-void TLongValueStage::Write(QStringList& out, QLatin1Char column, const QString& literal, qsizetype bytes)
+void TLongValueStage::Write(QStringList& out, QLatin1Char column, const QString& literal, qsizetype bytes, bool last)
 {
-    out << QStringLiteral("INSERT INTO %1(V,N,%2) VALUES(%3,%4,%5);")
+    ++m_piece;
+    out << QStringLiteral("INSERT INTO %1(V,N,L,%2) SELECT %3,%4,%5,%6 FROM RDB$DATABASE WHERE %7;")
                .arg(m_table)
                .arg(column)
                .arg(m_next)
-               .arg(++m_piece)
-               .arg(literal);
+               .arg(m_piece)
+               .arg(last ? QString::number(m_piece) : QStringLiteral("NULL"))
+               .arg(literal, m_madeHere);
     m_held += bytes;
 }
 
@@ -105,8 +139,8 @@ void TLongValueStage::WriteText(QStringList& out, QStringView text)
             else
                 literal = QvSql::TextBytesLiteral(m_connection.characterSet(), bytes);
         }
-        Write(out, QLatin1Char('P'), literal, bytes.size());
         start += length;
+        Write(out, QLatin1Char('P'), literal, bytes.size(), start >= text.size());
     }
     m_piece = 0;
     ++m_next;
@@ -117,7 +151,7 @@ void TLongValueStage::WriteBinary(QStringList& out, QByteArrayView bytes)
     Start(out);
     for (qsizetype start = 0; start < bytes.size(); start += PieceBytes) {
         const QByteArrayView piece = bytes.sliced(start, std::min(PieceBytes, bytes.size() - start));
-        Write(out, QLatin1Char('B'), QvSql::BinaryLiteral(piece), piece.size());
+        Write(out, QLatin1Char('B'), QvSql::BinaryLiteral(piece), piece.size(), start + piece.size() >= bytes.size());
     }
     m_piece = 0;
     ++m_next;
@@ -141,7 +175,11 @@ void TLongValueStage::Finish(QStringList& out)
 {
     if (!m_made)
         return;
-    out << QStringLiteral("COMMIT WORK;") << QStringLiteral("DROP TABLE %1;").arg(m_table)
-        << QStringLiteral("COMMIT WORK;");
+    // Only by the session that made it: another's table of the name stays.
+    out << QStringLiteral("COMMIT WORK;") << QStringLiteral("SET TERM ^ ;") << QStringLiteral("EXECUTE BLOCK AS BEGIN")
+        << QStringLiteral("  IF (%1) THEN").arg(m_madeHere)
+        << QStringLiteral("    EXECUTE STATEMENT %1;").arg(QvSql::Literal(QStringLiteral("DROP TABLE ") + m_table, m_dialect))
+        << QStringLiteral("  RDB$SET_CONTEXT('USER_SESSION', %1, NULL);").arg(QvSql::Literal(m_table, m_dialect))
+        << QStringLiteral("END ^") << QStringLiteral("SET TERM ; ^") << QStringLiteral("COMMIT WORK;");
     m_made = false;
 }

@@ -319,6 +319,7 @@ void RunWriters(TExtractJob& job, TExtractResult& result, const TExtractHeader& 
         ExtractData(job);
     if (job.Flag(efMetadataAndData) && hasKind(items, ekTable))
         ExtractConstraints(job);
+    ActivateDatabaseTriggers(job);
     result.reports = job.Reports();
 }
 

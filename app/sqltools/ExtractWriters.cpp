@@ -945,7 +945,12 @@ void ExtractTriggers(TExtractJob& job)
             out << DescriptionComment(trigger.description);
         out << QStringLiteral("CREATE TRIGGER ") + name
                 + (trigger.relation.isEmpty() ? QString() : QStringLiteral(" FOR ") + job.Name(trigger.relation));
-        out << (trigger.inactive ? QStringLiteral("INACTIVE") : QStringLiteral("ACTIVE")) + event
+        // A database trigger would see the script's own definitions, rows
+        // and transactions: it waits for the end.
+        const bool activatedLast = !trigger.inactive && trigger.relation.isEmpty();
+        if (activatedLast)
+            job.ActivateLast(trigger.name);
+        out << (trigger.inactive || activatedLast ? QStringLiteral("INACTIVE") : QStringLiteral("ACTIVE")) + event
                 + QStringLiteral(" POSITION %1").arg(trigger.position);
         out << trigger.source;
         out << QStringLiteral(" ^ ");
@@ -953,4 +958,26 @@ void ExtractTriggers(TExtractJob& job)
         WriteCommentOn(job, QStringLiteral("TRIGGER"), trigger.name, trigger.description, Caret);
     }
     scope.Commit();
+}
+
+void ActivateDatabaseTriggers(TExtractJob& job)
+{
+    const QStringList& triggers = job.ActivatedLast();
+    if (triggers.isEmpty())
+        return;
+    QStringList& out = job.Output();
+    // The commit ahead lets the block's transaction see every trigger made
+    // before. No commit follows: a transaction started after the triggers
+    // are live would fire those on transactions.
+    out << QStringLiteral("COMMIT WORK;") << QStringLiteral("SET TERM ^ ;");
+    // A block's text stays far below the server's 64 KB.
+    constexpr qsizetype TriggersPerBlock = 100;
+    for (qsizetype first = 0; first < triggers.size(); first += TriggersPerBlock) {
+        out << QStringLiteral("EXECUTE BLOCK AS BEGIN");
+        for (const QString& trigger : triggers.mid(first, TriggersPerBlock))
+            out << QStringLiteral("  EXECUTE STATEMENT %1;")
+                       .arg(job.Literal(QStringLiteral("ALTER TRIGGER ") + job.Name(trigger) + QStringLiteral(" ACTIVE")));
+        out << QStringLiteral("END ^");
+    }
+    out << QStringLiteral("SET TERM ; ^");
 }

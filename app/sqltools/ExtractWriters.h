@@ -88,6 +88,12 @@ public:
     // Moves the bar to base + slice * k / n.
     void Progress(int base, int slice, int k, int n) const;
 
+    // Database triggers (on DDL statements, connections and transactions)
+    // the script makes inactive and makes active at its very end, once
+    // everything else is in place.
+    void ActivateLast(const QString& trigger) { m_activatedLast << trigger; }
+    const QStringList& ActivatedLast() const { return m_activatedLast; }
+
     // What the writers could not write as it is, for the user; each is also
     // a comment in the script.
     void Report(const QString& text);
@@ -109,6 +115,7 @@ private:
     std::function<void(int)> m_progress;
     std::function<void(const QStringList&)> m_sink;
     QStringList m_reports;
+    QStringList m_activatedLast;
     std::unique_ptr<TExtractCatalog> m_catalog;
     std::unique_ptr<TExtractPlan> m_plan;
 };
@@ -140,6 +147,8 @@ void ExtractViews(TExtractJob& job);
 // procedures and the packages' headers first, then the other views and the
 // bodies, each after what it reads (see TExtractPlan).
 void ExtractProcedures(TExtractJob& job);
+// A database trigger active in the original is made inactive here (see
+// ActivateDatabaseTriggers).
 void ExtractTriggers(TExtractJob& job);
 // What the domains' and tables' sections left because it uses routines,
 // views or later tables: domains' checks, computed columns, indices on
@@ -160,6 +169,12 @@ void ExtractConstraints(TExtractJob& job);
 // INSERTs for the rows of the selected tables, parents before children,
 // then the selected generators' values.
 void ExtractData(TExtractJob& job);
+// The script's last statement: the database triggers ExtractTriggers made
+// inactive become active, all in one transaction, so that none of them
+// sees the script's own statements, rows or transactions (nor another's
+// activation). The readers' own commit at the end of the script makes them
+// live.
+void ActivateDatabaseTriggers(TExtractJob& job);
 
 // The banner of a section: four lines around a 37-character title line.
 void WriteBanner(QStringList& output, const QString& title);

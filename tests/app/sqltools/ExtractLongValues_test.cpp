@@ -1,7 +1,9 @@
 // Values longer than a statement can hold, under domain checks and a
 // trigger that refuses updates, extracted and replayed by isql-fb and by
 // the executor in both dialects: no statement fails and every row comes
-// back byte for byte.
+// back byte for byte, whatever database triggers watch the replay; the
+// script leaves alone what it did not make, and a row is stored whole or
+// not at all.
 
 #include "ExtractTest_support.h"
 
@@ -53,14 +55,15 @@ protected:
         return expression;
     }
 
-    QString original()
+    // `more` follows the making of the table and its rows.
+    QString original(const QStringList& more = {})
     {
         const QString crlf = QStringLiteral("ascii_char(13) || ascii_char(10)");
         const QString lines = text(QStringLiteral("x")) + QStringLiteral(" || ") + crlf;
         // é'q CR LF € ab: two- and three-byte characters, a quote and a line end.
         const QString wide = dialect() == 3 ? QStringLiteral("_UTF8 x'C3A927710D0AE282AC206162'")
                                             : text(QStringLiteral("a\"q")) + QStringLiteral(" || ") + crlf;
-        const QStringList statements{
+        QStringList statements{
             QStringLiteral("create domain NOT_EMPTY as varchar(4000) check (value <> %1)").arg(text(QString())),
             QStringLiteral("create domain LONG_TEXT as blob sub_type 1 check (char_length(value) > 100000)"),
             QStringLiteral("create domain LONG_BYTES as blob sub_type 0 check (octet_length(value) > 100000)"),
@@ -79,6 +82,7 @@ protected:
             QStringLiteral("insert into T (ID, C, BIG) values (3, %1, %2)")
                 .arg(text(QStringLiteral("short")), longText(text(QStringLiteral("plain text, no line ends. ")),
                                                              30000, 4))};
+        statements << more;
         return dialect() == 3
             ? qvtest::createDialect3Database(target(), dir, QStringLiteral("original.fdb"), statements, characterSet())
             : qvtest::createDatabase(target(), dir, QStringLiteral("original.fdb"), statements);
@@ -128,6 +132,29 @@ protected:
                                   "isql-fb -x of the copy by the executor");
     }
 
+    // The script of `flags` for `copy`, with `from` in its text replaced by
+    // `to` once; the file's name.
+    QString changedScriptFile(const QString& path, int flags, const QString& copy, const QString& file,
+                              const QByteArray& from, const QByteArray& to)
+    {
+        const QString fileName = scriptFile(path, flags, copy, file);
+        QFile script(fileName);
+        EXPECT_TRUE(script.open(QIODevice::ReadWrite));
+        QByteArray bytes = script.readAll();
+        const qsizetype at = bytes.indexOf(from);
+        EXPECT_GE(at, 0) << from.toStdString();
+        if (at >= 0)
+            bytes.replace(at, from.size(), to);
+        EXPECT_TRUE(script.resize(0) && script.seek(0) && script.write(bytes) == bytes.size());
+        return fileName;
+    }
+
+    // The IDs of T's rows in the database.
+    QStringList ids(const QString& path) const
+    {
+        return qvtest::column(target(), path, QStringLiteral("select ID from T order by ID"));
+    }
+
     qvtest::TempDir dir;
 };
 
@@ -148,6 +175,93 @@ TEST_P(ExtractLongValues, DataOnlyScriptFiresNoUpdateTrigger)
     // The copy's trigger is active while the rows arrive.
     replay(path, {efMetadataOnly | efCreateDatabase, efDataOnly}, byIsql, byExecutor);
     expectSameRows(path, byIsql, byExecutor);
+}
+
+// A database whose triggers log and refuse DDL and log the transactions
+// that start while a replay is under way (before its triggers are live or
+// while the pieces' table exists), with a procedure holding the pieces'
+// table's first name: the copies hold the same rows, logs included.
+TEST_P(ExtractLongValues, DatabaseTriggersAndTheStagingNameSeeNothingOfTheReplay)
+{
+    const QString path = original(
+        {QStringLiteral("create table DLOG (S varchar(300))"), QStringLiteral("create table TLOG (N integer)"),
+         QStringLiteral("create exception E_FROZEN 'the schema is frozen'"),
+         QStringLiteral("create procedure QV$LONG_VALUE_PIECES returns (N integer) as begin N = 1; suspend; end"),
+         QStringLiteral("create trigger DDL_LOG after any ddl statement as begin insert into DLOG values ("
+                        "rdb$get_context('DDL_TRIGGER', 'EVENT_TYPE') || ' ' || "
+                        "rdb$get_context('DDL_TRIGGER', 'OBJECT_TYPE') || ' ' || "
+                        "rdb$get_context('DDL_TRIGGER', 'OBJECT_NAME')); end"),
+         QStringLiteral("create trigger TX_START on transaction start as begin insert into TLOG "
+                        "select current_transaction from rdb$database where exists (select 1 from rdb$relations "
+                        "where rdb$relation_name starting with 'QV$LONG_VALUE_PIECES') or exists (select 1 from "
+                        "rdb$triggers where rdb$trigger_name = 'DDL_LOG' and rdb$trigger_inactive = 1); end"),
+         QStringLiteral("create trigger DDL_FROZEN before any ddl statement as begin exception E_FROZEN; end")});
+    ASSERT_FALSE(qvtest::column(target(), path, QStringLiteral("select S from DLOG")).isEmpty());
+    const QString byIsql = target().databasePath(dir, QStringLiteral("by isql.fdb"));
+    const QString byExecutor = target().databasePath(dir, QStringLiteral("by executor.fdb"));
+    replay(path, {efMetadataAndData | efCreateDatabase}, byIsql, byExecutor);
+    expectSameRows(path, byIsql, byExecutor);
+}
+
+// A data-only script run into another database that has a table of the
+// pieces' table's name: that table keeps its rows, the rows that need it
+// are refused, loudly, and the others are stored.
+TEST_P(ExtractLongValues, DataOnlyScriptLeavesAnotherTableOfTheStagingNameAlone)
+{
+    const QString path = original();
+    const QString intoIsql = target().databasePath(dir, QStringLiteral("into isql.fdb"));
+    const QString intoExecutor = target().databasePath(dir, QStringLiteral("into executor.fdb"));
+    replay(path, {efMetadataOnly | efCreateDatabase}, intoIsql, intoExecutor);
+    const QStringList theirs{
+        QStringLiteral("create table QV$LONG_VALUE_PIECES (V integer not null, N integer not null, L integer, "
+                       "P varchar(100), B varchar(100) character set octets)"),
+        QStringLiteral("insert into QV$LONG_VALUE_PIECES (V, N, L, P) values (1, 1, 1, 'theirs')")};
+    qvtest::execute(target(), intoIsql, theirs);
+    qvtest::execute(target(), intoExecutor, theirs);
+
+    const QString isqlFailures =
+        qvtest::RunIsql(target(), scriptFile(path, efDataOnly, intoIsql, QStringLiteral("data_isql.sql")), characterSet());
+    EXPECT_TRUE(isqlFailures.contains(QLatin1String("Table T, row 2: a piece of a long value is missing")))
+        << isqlFailures.left(3000).toStdString();
+    const QString executorFailures =
+        qvtest::RunScriptFile(scriptFile(path, efDataOnly, intoExecutor, QStringLiteral("data_executor.sql")), target())
+            .join(QLatin1Char('\n'));
+    EXPECT_TRUE(executorFailures.contains(QLatin1String("Table T, row 3: a piece of a long value is missing")))
+        << executorFailures.left(3000).toStdString();
+    for (const QString& into : {intoIsql, intoExecutor}) {
+        EXPECT_EQ(qvtest::column(target(), into,
+                                 QStringLiteral("select V || ' ' || N || ' ' || L || ' ' || P from QV$LONG_VALUE_PIECES")),
+                  QStringList{QStringLiteral("1 1 1 theirs")})
+            << into.toStdString();
+        EXPECT_EQ(ids(into), QStringList{QStringLiteral("1")}) << into.toStdString();
+    }
+}
+
+// A piece the server refuses (here: its key given twice) fails its row,
+// naming it; the other rows are stored.
+TEST_P(ExtractLongValues, RowWithARefusedPieceIsNotStored)
+{
+    const QString path = original();
+    const QString byIsql = target().databasePath(dir, QStringLiteral("by isql.fdb"));
+    const QString byExecutor = target().databasePath(dir, QStringLiteral("by executor.fdb"));
+    const int flags = efMetadataAndData | efCreateDatabase;
+    const QByteArray second = "QV$LONG_VALUE_PIECES(V,N,L,P) SELECT 1,2,";
+    const QByteArray firstAgain = "QV$LONG_VALUE_PIECES(V,N,L,P) SELECT 1,1,";
+    const QString isqlFailures = qvtest::RunIsql(
+        target(), changedScriptFile(path, flags, byIsql, QStringLiteral("isql.sql"), second, firstAgain),
+        characterSet());
+    EXPECT_TRUE(isqlFailures.contains(QLatin1String("Table T, row 2: a piece of a long value is missing")))
+        << isqlFailures.left(3000).toStdString();
+    const QString executorFailures =
+        qvtest::RunScriptFile(changedScriptFile(path, flags, byExecutor, QStringLiteral("executor.sql"), second,
+                                                firstAgain),
+                              target())
+            .join(QLatin1Char('\n'));
+    EXPECT_TRUE(executorFailures.contains(QLatin1String("Table T, row 2: a piece of a long value is missing")))
+        << executorFailures.left(3000).toStdString();
+    const QStringList stored{QStringLiteral("1"), QStringLiteral("3")};
+    EXPECT_EQ(ids(byIsql), stored);
+    EXPECT_EQ(ids(byExecutor), stored);
 }
 
 TEST_P(ExtractLongValues, ValueThatFitsIsWrittenWholeInItsInsert)
@@ -176,7 +290,7 @@ TEST_P(ExtractLongValues, TextOfLinesTakesAboutItsOwnSize)
     const QStringList lines = source.Extract(efDataOnly, QStringLiteral("/p/db.fdb")).lines;
     qsizetype pieces = 0;
     for (const QString& line : lines)
-        if (line.startsWith(QLatin1String("INSERT INTO QV$LONG_VALUE_PIECES(V,N,P)")))
+        if (line.startsWith(QLatin1String("INSERT INTO QV$LONG_VALUE_PIECES(V,N,L,P)")))
             pieces += line.size();
     // The long texts, one of lines ending in CR LF and one of plain text:
     // their pieces take about their bytes, where their bytes in hex would

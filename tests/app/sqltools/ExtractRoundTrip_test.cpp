@@ -155,8 +155,12 @@ TEST_P(ExtractRoundTrip, DialectThreeDatabaseWithEveryKind)
         << ScriptText(lines).toStdString();
     EXPECT_NE(lines.indexOf(QStringLiteral("ALTER TABLE NUMBERED ALTER COLUMN ID RESTART WITH 102;")), -1);
     EXPECT_FALSE(ScriptText(lines).contains(QStringLiteral("UNNUMBERED ALTER COLUMN")));
-    EXPECT_NE(lines.indexOf(QStringLiteral("ACTIVE AFTER CREATE TABLE OR DROP VIEW OR ALTER MAPPING POSITION 3")), -1);
+    // Made inactive, and active again by the script's last statement: the
+    // one inactive in the original stays so.
+    EXPECT_NE(lines.indexOf(QStringLiteral("INACTIVE AFTER CREATE TABLE OR DROP VIEW OR ALTER MAPPING POSITION 3")), -1);
+    EXPECT_NE(lines.indexOf(QStringLiteral("  EXECUTE STATEMENT 'ALTER TRIGGER T_DDL ACTIVE';")), -1);
     EXPECT_NE(lines.indexOf(QStringLiteral("INACTIVE BEFORE ANY DDL STATEMENT POSITION 0")), -1);
+    EXPECT_EQ(lines.indexOf(QStringLiteral("  EXECUTE STATEMENT 'ALTER TRIGGER T_ANY_DDL ACTIVE';")), -1);
     qvtest::ExtractSource copy(GetParam(), copyPath());
     TQvTransactionScope scope(copy.Transaction());
     TQvQuery query;

@@ -173,26 +173,33 @@ TEST_P(ExtractWriters, DataIsExactAndNothingIsDroppedSilently)
     // The value too long for one statement goes ahead of its row in pieces
     // of a temporary table, and the row's INSERT takes it whole from them.
     const qsizetype insert = lines.indexOf(QStringLiteral(
-        "INSERT INTO BLOBS(T,B) VALUES((SELECT LIST(P, '') FROM (SELECT P FROM QV$LONG_VALUE_PIECES "
+        "INSERT INTO BLOBS(T,B) VALUES((SELECT IIF(COUNT(*) = MAX(L), LIST(P, ''), CAST('Table BLOBS, row 2: a piece "
+        "of a long value is missing; the row is not stored' AS BOOLEAN)) FROM (SELECT P, L FROM QV$LONG_VALUE_PIECES "
         "WHERE V = 1 ORDER BY V, N)),NULL);"));
     ASSERT_GT(insert, 0) << ScriptText(lines).toStdString();
+    // Made, never made again over another object of the name.
     const qsizetype made = lines.indexOf(QStringLiteral(
-        "RECREATE GLOBAL TEMPORARY TABLE QV$LONG_VALUE_PIECES (V INTEGER NOT NULL, N INTEGER NOT NULL, "
-        "P VARCHAR(16000) CHARACTER SET NONE, B VARCHAR(16000) CHARACTER SET OCTETS, PRIMARY KEY (V, N)) "
-        "ON COMMIT DELETE ROWS;"));
+        "  EXECUTE STATEMENT 'CREATE GLOBAL TEMPORARY TABLE QV$LONG_VALUE_PIECES (V INTEGER NOT NULL, "
+        "N INTEGER NOT NULL, L INTEGER, P VARCHAR(16000) CHARACTER SET NONE, B VARCHAR(16000) CHARACTER SET OCTETS, "
+        "PRIMARY KEY (V, N)) ON COMMIT DELETE ROWS';"));
     ASSERT_GT(made, 0);
+    const QString madeHere = QStringLiteral(" FROM RDB$DATABASE WHERE RDB$GET_CONTEXT('USER_SESSION', "
+                                            "'QV$LONG_VALUE_PIECES') = 'MADE';");
     QString appended;
     int piece = 0;
-    for (qsizetype next = made + 2; next < insert; ++next) {
-        const QString head = QStringLiteral("INSERT INTO QV$LONG_VALUE_PIECES(V,N,P) VALUES(1,%1,'").arg(++piece);
+    for (qsizetype next = made + 5; next < insert; ++next) {
+        ++piece;
+        const QString head = QStringLiteral("INSERT INTO QV$LONG_VALUE_PIECES(V,N,L,P) SELECT 1,%1,%2,'")
+                                 .arg(piece)
+                                 .arg(next + 1 == insert ? QString::number(piece) : QStringLiteral("NULL"));
         ASSERT_TRUE(lines.at(next).startsWith(head)) << lines.at(next).left(100).toStdString();
-        ASSERT_TRUE(lines.at(next).endsWith(QLatin1String("');")));
+        ASSERT_TRUE(lines.at(next).endsWith(QLatin1Char('\'') + madeHere));
         EXPECT_LT(lines.at(next).size(), 32000);
-        appended += lines.at(next).mid(head.size(), lines.at(next).size() - head.size() - 3);
+        appended += lines.at(next).mid(head.size(), lines.at(next).size() - head.size() - 1 - madeHere.size());
     }
     EXPECT_EQ(appended, QString(70000, QLatin1Char('x')));
     EXPECT_FALSE(containsLineStartingWith(lines, QStringLiteral("UPDATE ")));
-    EXPECT_NE(lines.indexOf(QStringLiteral("DROP TABLE QV$LONG_VALUE_PIECES;"), insert), -1);
+    EXPECT_NE(lines.indexOf(QStringLiteral("    EXECUTE STATEMENT 'DROP TABLE QV$LONG_VALUE_PIECES';"), insert), -1);
     EXPECT_NE(lines.indexOf(QStringLiteral("INSERT INTO ARR(ID) VALUES(7);")), -1);
     EXPECT_NE(lines.indexOf(QStringLiteral("SET GENERATOR G_ID TO 42;")), -1);
     // The array column holds nothing, so nothing of it is lost.
@@ -239,7 +246,12 @@ TEST_P(ExtractWriters, KeysIndicesTriggersAndOrder)
         << parentRows << " " << childRows << " " << foreignKey;
     EXPECT_NE(lines.indexOf(QStringLiteral("ACTIVE BEFORE INSERT OR UPDATE POSITION 5")), -1);
     EXPECT_NE(lines.indexOf(QStringLiteral("CREATE TRIGGER T_CONNECT")), -1);
-    EXPECT_NE(lines.indexOf(QStringLiteral("ACTIVE ON CONNECT POSITION 0")), -1);
+    // A database trigger becomes active at the very end.
+    EXPECT_NE(lines.indexOf(QStringLiteral("INACTIVE ON CONNECT POSITION 0")), -1);
+    EXPECT_EQ(lines.mid(lines.size() - 4),
+              (QStringList{QStringLiteral("EXECUTE BLOCK AS BEGIN"),
+                           QStringLiteral("  EXECUTE STATEMENT 'ALTER TRIGGER T_CONNECT ACTIVE';"),
+                           QStringLiteral("END ^"), QStringLiteral("SET TERM ; ^")}));
     // Views after what they read; the view on a procedure after its header
     // (which suspends, as the procedure does) and its body.
     const qsizetype viewB = lines.indexOf(QStringLiteral("CREATE VIEW V_B (ID)"));
