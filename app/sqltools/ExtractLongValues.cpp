@@ -60,8 +60,8 @@ QString TLongValueStage::Expression(int index, bool binary, const QString& row) 
 {
     // Ordered by the key, which the server reads in its index: the pieces
     // come in order and are not sorted. The last piece carries the count:
-    // fewer pieces, or no last one, and the conversion of the message to a truth value fails
-    // the row's INSERT with the message in its error.
+    // with fewer pieces, or without the last one, the message's conversion
+    // to a truth value fails the row's INSERT with the message in its error.
     return QStringLiteral("(SELECT IIF(COUNT(*) = MAX(L), LIST(%1, ''), CAST(%4 AS BOOLEAN)) "
                           "FROM (SELECT %1, L FROM %2 WHERE V = %3 ORDER BY V, N))")
         .arg(binary ? QLatin1Char('B') : QLatin1Char('P'))
@@ -70,7 +70,6 @@ QString TLongValueStage::Expression(int index, bool binary, const QString& row) 
         .arg(QvSql::Literal(QStringLiteral("%1: a piece of a long value is missing; the row is not stored").arg(row),
                             m_dialect));
 }
-
 
 void TLongValueStage::Start(QStringList& out)
 {
