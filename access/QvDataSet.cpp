@@ -91,14 +91,15 @@ void cutUtf8(QByteArray& bytes, int limit)
 QByteArray fitText(const QvTextCodec& codec, int characterSet, const QString& text, int limit,
                    const QString& holder)
 {
-    // Refused, never changed: text the connection cannot carry never becomes "?".
-    if (codec.firstUncarried(text) >= 0)
-        codec.encodeStrict(text, holder);
+    // Refused, never changed: text the connection cannot carry never becomes
+    // a substitute.
+    QByteArray bytes = codec.encodeStrict(text, holder);
     // Through a connection without a character set the text's characters
     // are the column's bytes.
     const bool rawBytes = codec.kind() == QvTextCodec::Latin1;
     const QString kept = rawBytes ? text : leftCharacters(text, std::max(1, limit / QvTextCodec::bytesPerCharacter(characterSet)));
-    QByteArray bytes = codec.encode(kept);
+    if (kept.size() < text.size())
+        bytes = codec.encode(kept);
     if (bytes.size() <= limit)
         return bytes;
     switch (codec.kind()) {
@@ -2095,5 +2096,5 @@ QString TQvCustomDataSet::BlobToText(const QByteArray& bytes) const
 QByteArray TQvCustomDataSet::TextToBlob(const QString& text) const
 {
     const QvTextCodec& codec = Database() ? Database()->TextCodec() : QvTextCodec::binary();
-    return codec.encode(text);
+    return codec.encodeStrict(text, QStringLiteral("The text"));
 }
