@@ -2,7 +2,8 @@
 // connection has: strings, CHAR, text blobs (long ones staged in pieces) and
 // a value that begins with a byte order mark. The original is made by
 // isql-fb, extracted with its data over a UTF8, a NONE and a WIN1252
-// connection, and replayed by isql-fb and by the executor.
+// connection, and replayed by isql-fb and by the executor. A name the
+// connection's set cannot carry loses only the characters it cannot.
 
 #include "ExtractTest_support.h"
 
@@ -126,5 +127,38 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Connections, ExtractKeepsBytes, ::testing::ValuesIn(cases()), caseName);
+
+class ExtractHeaderName : public ::testing::TestWithParam<qvtest::Target>
+{
+protected:
+    void SetUp() override { QV_SKIP_UNLESS_REACHABLE(GetParam()); }
+
+    qvtest::TempDir dir;
+};
+
+// The registration's name is only a comment of the script: over a WIN1251
+// connection a character that set cannot carry is left out of it, the others
+// are kept, and the script is written.
+TEST_P(ExtractHeaderName, LosesOnlyTheCharactersTheScriptsSetCannotCarry)
+{
+    const QString path = qvtest::createDatabase(GetParam(), dir, QStringLiteral("named.fdb"),
+                                                {QStringLiteral("create table T (ID integer)")});
+    qvtest::ExtractSource source(GetParam(), path, QStringLiteral("WIN1251"));
+    const TExtractHeader header{QStringLiteral("\u0421\u043a\u043b\u0430\u0434/\u65e5"), path, GetParam().user,
+                                GetParam().password, QStringLiteral("WIN1251")};
+    const QString scriptPath = dir.filePath(QStringLiteral("named.sql"));
+    TExtractResult result;
+    ASSERT_TRUE(ExtractScriptToFile(source.Database(), source.Transaction(), header, source.AllObjects(),
+                                    efMetadataOnly, scriptPath, result));
+    QFile file(scriptPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(QvTextCodec(QStringLiteral("WIN1251"))
+                    .decode(bytes.constData(), bytes.size())
+                    .contains(QStringLiteral("/* Create database : \u0421\u043a\u043b\u0430\u0434/?       */")))
+        << bytes.left(300).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, ExtractHeaderName, ::testing::ValuesIn(qvtest::allTargets()), qvtest::targetName);
 
 } // namespace
