@@ -24,6 +24,7 @@ constexpr int statusOffset = 0;
 constexpr int kindOffset = 1;
 constexpr int savedOffset = 4;
 constexpr int nullsOffset = 8;
+constexpr int octetsCharacterSet = 1;
 
 enum RecordKind : unsigned char { kindNone = 0, kindModified = 1, kindInserted = 2, kindDeleted = 3 };
 
@@ -90,14 +91,15 @@ void cutUtf8(QByteArray& bytes, int limit)
 QByteArray fitText(const QvTextCodec& codec, int characterSet, const QString& text, int limit,
                    const QString& holder)
 {
-    // Refused, never changed: text the connection cannot carry never becomes "?".
-    if (codec.firstUncarried(text) >= 0)
-        codec.encodeStrict(text, holder);
+    // Refused, never changed: text the connection cannot carry never becomes
+    // a substitute.
+    QByteArray bytes = codec.encodeStrict(text, holder);
     // Through a connection without a character set the text's characters
     // are the column's bytes.
     const bool rawBytes = codec.kind() == QvTextCodec::Latin1;
     const QString kept = rawBytes ? text : leftCharacters(text, std::max(1, limit / QvTextCodec::bytesPerCharacter(characterSet)));
-    QByteArray bytes = codec.encode(kept);
+    if (kept.size() < text.size())
+        bytes = codec.encode(kept);
     if (bytes.size() <= limit)
         return bytes;
     switch (codec.kind()) {
@@ -317,6 +319,15 @@ TQvMemoField::TQvMemoField(const QString& fieldName)
 {
 }
 
+QString TQvMemoField::AsString() const
+{
+    const auto* dataSet = qobject_cast<const TQvCustomDataSet*>(DataSet());
+    if (!dataSet)
+        return TMemoField::AsString();
+    const QByteArray bytes = AsBytes();
+    return dataSet->ColumnOf(*this).codec->decode(bytes.constData(), bytes.size());
+}
+
 void TQvMemoField::SetAsString(const QString& value)
 {
     const auto* dataSet = qobject_cast<const TQvCustomDataSet*>(DataSet());
@@ -324,8 +335,10 @@ void TQvMemoField::SetAsString(const QString& value)
         TMemoField::SetAsString(value);
         return;
     }
-    const QvTextCodec& codec = dataSet->Database() ? dataSet->Database()->TextCodec() : QvTextCodec::binary();
-    SetAsBytes(codec.encodeStrict(value, QStringLiteral("Column \"") + FieldName() + QLatin1Char('"')));
+    const auto& column = dataSet->ColumnOf(*this);
+    if (!IsNull() && TQvCustomDataSet::ShowsAsItIs(column, AsBytes(), value))
+        return;
+    SetAsBytes(column.codec->encodeStrict(value, column.Holder()));
 }
 
 // ---------------------------------------------------------------- TQvDataLink
@@ -754,7 +767,7 @@ void TQvCustomDataSet::BuildLayout()
         case SQL_VARYING:
             column.stored = Column::Text;
             column.characterSet = raw.sqlsubtype & 0xff;
-            column.codec = column.characterSet == 1 ? &QvTextCodec::binary() : &connectionCodec;
+            column.codec = column.characterSet == octetsCharacterSet ? &QvTextCodec::binary() : &connectionCodec;
             fieldType = ftString;
             size = column.length;
             break;
@@ -804,8 +817,11 @@ void TQvCustomDataSet::BuildLayout()
             break;
         case SQL_BLOB:
             column.stored = Column::Quad;
-            // Text blobs read and write text in the connection's character set.
+            // Text blobs read and write text in the connection's character
+            // set; a text blob's set is in its scale.
             fieldType = raw.sqlsubtype == 1 ? ftMemo : ftBlob;
+            column.characterSet = raw.sqlsubtype == 1 ? raw.sqlscale & 0xff : 0;
+            column.codec = column.characterSet == octetsCharacterSet ? &QvTextCodec::binary() : &connectionCodec;
             size = 8;
             m_hasBlobColumns = true;
             break;
@@ -972,7 +988,8 @@ void TQvCustomDataSet::StoreVar(const Column& column, const TQvXSQLVAR& var, cha
     char* value = record + column.offset;
     const char* data = raw.sqldata;
     const int type = raw.sqltype & ~1;
-    if (type != column.sqlType || raw.sqlscale != column.scale) {
+    const bool textBytes = column.stored == Column::Text && (type == SQL_TEXT || type == SQL_VARYING);
+    if (!textBytes && (type != column.sqlType || raw.sqlscale != column.scale)) {
         // A row of another statement (a refresh): convert through the value.
         switch (column.stored) {
         case Column::Text: StoreValue(column, var.AsString(), record); break;
@@ -987,7 +1004,8 @@ void TQvCustomDataSet::StoreVar(const Column& column, const TQvXSQLVAR& var, cha
     }
     switch (column.stored) {
     case Column::Text: {
-        int length = column.length;
+        // Text keeps its bytes, also from another statement's column.
+        int length = std::clamp<int>(raw.sqllen, 0, column.length);
         if (type == SQL_VARYING) {
             length = std::clamp<int>(LoadRaw<short>(data), 0, column.length);
             data += 2;
@@ -1538,7 +1556,30 @@ void TQvCustomDataSet::SetFieldData(TField& field, TRecordBuffer& buffer, const 
     auto& record = static_cast<RecordBuffer&>(buffer);
     const bool emptyText = column.stored == Column::Text && value.typeId() == QMetaType::QString
                            && value.toString().isEmpty() && dynamic_cast<const TQvStringField*>(&field);
+    if (column.stored == Column::Text && value.isValid() && !emptyText) {
+        const char* data = record.data.get() + column.offset;
+        const bool null = record.data[nullsOffset + int(&column - m_columns.data())];
+        if (!null && ShowsAsItIs(column, QByteArrayView(data + 2, LoadRaw<quint16>(data)), value.toString()))
+            return;
+    }
     StoreValue(column, emptyText ? QVariant() : value, record.data.get());
+}
+
+bool TQvCustomDataSet::ShowsAsItIs(const Column& column, QByteArrayView bytes, const QString& text)
+{
+    QString shown;
+    const bool exact = column.codec->decodesExactly(bytes, shown);
+    if (column.sqlType == SQL_TEXT)
+        shown = QvTextCodec::withoutCharPadding(shown, column.characterSet, column.length);
+    if (shown == text)
+        return true;
+    if (!exact)
+        throw EQvClientError(qveInvalidDataConversion,
+                             QStringLiteral("%1: the value holds bytes the connection's character set %2 cannot "
+                                            "show, and a change made here would not keep them; it is left as it "
+                                            "is. Connect with the character set NONE to change it.")
+                                 .arg(column.Holder(), column.codec->characterSet()));
+    return false;
 }
 
 // ---------------------------------------------------------------- parameters
@@ -1557,7 +1598,9 @@ void TQvCustomDataSet::SetParam(TQvXSQLVAR& param, const Column& column, const c
     const char* data = record + column.offset;
     switch (column.stored) {
     case Column::Text:
-        param.SetAsString(column.codec->decode(data + 2, LoadRaw<quint16>(data)));
+        // Byte for byte as it was read: a value the connection's set cannot
+        // show still matches, and is not changed.
+        param.SetAsTextBytes(QByteArrayView(data + 2, LoadRaw<quint16>(data)));
         break;
     case Column::Integer:
         param.SetAsLong(LoadRaw<qint32>(data));
@@ -2053,5 +2096,5 @@ QString TQvCustomDataSet::BlobToText(const QByteArray& bytes) const
 QByteArray TQvCustomDataSet::TextToBlob(const QString& text) const
 {
     const QvTextCodec& codec = Database() ? Database()->TextCodec() : QvTextCodec::binary();
-    return codec.encode(text);
+    return codec.encodeStrict(text, QStringLiteral("The text"));
 }

@@ -87,11 +87,13 @@ protected:
 };
 
 // The text-blob field of the buffered dataset: text the connection's
-// character set cannot carry is refused, naming the column.
+// character set cannot carry is refused, naming the column, and so is a
+// change of a value the set cannot show.
 class TQvMemoField : public TMemoField
 {
 public:
     explicit TQvMemoField(const QString& fieldName);
+    QString AsString() const override;
     void SetAsString(const QString& value) override;
 };
 
@@ -258,6 +260,7 @@ private:
     friend class TQvDataLink;
     friend class TQvDateTimeField;
     friend class TQvFloatField;
+    friend class TQvMemoField;
     struct Column;
     class RecordStore;
     class RecordBuffer;
@@ -283,6 +286,10 @@ private:
     void StoreValue(const Column& column, const QVariant& value, char* record) const;
     QVariant ReadValue(const Column& column, const char* record) const;
     const Column& ColumnOf(const TField& field) const;
+    // Whether `text` is what the value of `bytes` shows, so that an edit
+    // leaves the value's bytes as they are; a value the connection's set
+    // cannot show is refused any other change.
+    static bool ShowsAsItIs(const Column& column, QByteArrayView bytes, const QString& text);
     bool Retained(int index) const;
     char* RecordAt(int index) const;
     char* OldRecord(int index) const;

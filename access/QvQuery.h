@@ -5,6 +5,7 @@
 
 #include "access/QvDatabase.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -77,6 +78,8 @@ public:
     // A value in the server's own form of a number, date, time or boolean
     // type (see QvValue::ScalarSize), sent back exactly as it was read.
     void SetAsScalar(int sqlType, int scale, const char* data);
+    // Text as the bytes a column of the same set gave, sent back unchanged.
+    void SetAsTextBytes(QByteArrayView bytes);
     // Writes the whole stream into a new blob and takes its id.
     void LoadFromStream(TStream& stream);
 

@@ -84,14 +84,32 @@ QString QvTextCodec::decode(const char* bytes, qsizetype length) const
     switch (m_kind) {
     case Latin1:
         return QString::fromLatin1(bytes, length);
-    case Utf8:
-        return QString::fromUtf8(bytes, length);
+    case Utf8: {
+        // A byte order mark at the start is a character of the value, not
+        // a note on its encoding.
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        return decoder.decode(QByteArrayView(bytes, length));
+    }
     case Named: {
-        QStringDecoder decoder(m_converterName.constData());
+        QStringDecoder decoder(m_converterName.constData(), QStringDecoder::Flag::ConvertInitialBom);
         return decoder.decode(QByteArrayView(bytes, length));
     }
     }
     return {};
+}
+
+bool QvTextCodec::decodesExactly(QByteArrayView bytes, QString& text) const
+{
+    text = decode(bytes.constData(), bytes.size());
+    switch (m_kind) {
+    case Latin1:
+        return true;
+    case Utf8:
+        return bytes.isValidUtf8();
+    case Named:
+        return encode(text) == bytes;
+    }
+    return false;
 }
 
 QByteArray QvTextCodec::encode(const QString& text) const
@@ -135,14 +153,33 @@ qsizetype firstUnpaired(QStringView text, bool latin1)
 
 } // namespace
 
+QByteArray QvTextCodec::checkedEncode(QStringView text, qsizetype& uncarried) const
+{
+    uncarried = firstUnpaired(text, m_kind == Latin1);
+    if (uncarried >= 0)
+        return {};
+    switch (m_kind) {
+    case Latin1:
+        return text.toLatin1();
+    case Utf8:
+        return text.toUtf8();
+    case Named: {
+        QStringEncoder encoder(m_converterName.constData());
+        QByteArray bytes = encoder.encode(text);
+        if (!encoder.hasError())
+            return bytes;
+        uncarried = firstUncarriedNamed(text);
+        return {};
+    }
+    }
+    return {};
+}
+
 qsizetype QvTextCodec::firstUncarried(const QString& text) const
 {
-    const qsizetype unpaired = firstUnpaired(text, m_kind == Latin1);
-    if (unpaired >= 0 || m_kind != Named)
-        return unpaired;
-    QStringEncoder whole(m_converterName.constData());
-    (void)whole.encode(text);
-    return whole.hasError() ? firstUncarriedNamed(text) : -1;
+    qsizetype uncarried = -1;
+    checkedEncode(text, uncarried);
+    return uncarried;
 }
 
 qsizetype QvTextCodec::firstUncarriedNamed(QStringView text) const
@@ -152,33 +189,22 @@ qsizetype QvTextCodec::firstUncarriedNamed(QStringView text) const
     for (qsizetype i = 0; i < length; ++i) {
         const qsizetype width = text.at(i).isHighSurrogate() && i + 1 < length ? 2 : 1;
         QStringEncoder single(m_converterName.constData());
-        (void)single.encode(text.mid(i, width));
+        // The encoder converts, and finds an error, only once its result is taken.
+        const QByteArray bytes = single.encode(text.mid(i, width));
         if (single.hasError())
             return i;
         i += width - 1;
     }
+    // The whole failed but no character alone does: a sequence of them.
     return 0;
 }
 
 QByteArray QvTextCodec::encodeStrict(QStringView text, const QString& holder) const
 {
-    qsizetype bad = firstUnpaired(text, m_kind == Latin1);
-    if (bad < 0) {
-        switch (m_kind) {
-        case Latin1:
-            return text.toLatin1();
-        case Utf8:
-            return text.toUtf8();
-        case Named: {
-            QStringEncoder encoder(m_converterName.constData());
-            QByteArray bytes = encoder.encode(text);
-            if (!encoder.hasError())
-                return bytes;
-            bad = firstUncarriedNamed(text);
-            break;
-        }
-        }
-    }
+    qsizetype bad = -1;
+    QByteArray bytes = checkedEncode(text, bad);
+    if (bad < 0)
+        return bytes;
     const QChar c = text.at(bad);
     const bool pair = c.isHighSurrogate() && bad + 1 < text.size() && text.at(bad + 1).isLowSurrogate();
     const char32_t code = pair ? QChar::surrogateToUcs4(c, text.at(bad + 1)) : c.unicode();

@@ -7,6 +7,7 @@
 #include "access/QvSqlScan.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 class QvTextCodec
@@ -26,7 +27,12 @@ public:
         return m_multiByte ? QvSql::CharacterBytes::Multi : QvSql::CharacterBytes::Single;
     }
 
+    // A byte order mark at the start is kept as the character it is.
     QString decode(const char* bytes, qsizetype length) const;
+    // Decodes into `text`; whether encoding that text gives back exactly
+    // these bytes (a NONE or OCTETS value read through a connection whose
+    // set the bytes are not text of does not).
+    bool decodesExactly(QByteArrayView bytes, QString& text) const;
     // Characters the set cannot carry come out as its substitute ("?").
     QByteArray encode(const QString& text) const;
     // The position of the first character the set cannot carry (a lone
@@ -48,6 +54,9 @@ public:
     static QString withoutCharPadding(QString text, int characterSetId, int byteLength);
 
 private:
+    // The text's bytes, or none with `uncarried` at the first character
+    // the set cannot carry (-1 when it carries them all).
+    QByteArray checkedEncode(QStringView text, qsizetype& uncarried) const;
     qsizetype firstUncarriedNamed(QStringView text) const;
 
     QString m_characterSet;

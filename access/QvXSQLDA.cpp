@@ -295,13 +295,7 @@ void TQvXSQLVAR::Written()
 void TQvXSQLVAR::SetAsString(const QString& value)
 {
     if (IsDBKey()) {
-        // The raw key as the dataset passes it; a short value is zero-padded.
-        const QByteArray raw = value.toLatin1();
-        const std::size_t length = std::size_t(std::max<short>(m_var->sqllen, 0));
-        const std::size_t copied = std::min<std::size_t>(length, std::size_t(raw.size()));
-        std::memcpy(m_var->sqldata, raw.constData(), copied);
-        std::memset(m_var->sqldata + copied, 0, length - copied);
-        Written();
+        SetAsTextBytes(value.toLatin1());
         return;
     }
     const bool describedText = isTextType(m_describedType & ~1);
@@ -309,8 +303,23 @@ void TQvXSQLVAR::SetAsString(const QString& value)
                                    ? QvTextCodec::binary()
                                    : (m_parent->m_query->Database() ? m_parent->m_query->Database()->TextCodec()
                                                                     : QvTextCodec::binary());
-    const QByteArray bytes = codec.encodeStrict(value, Holder());
-    // Checked in bytes after encoding; the length travels in 16 bits.
+    SetAsTextBytes(codec.encodeStrict(value, Holder()));
+}
+
+void TQvXSQLVAR::SetAsTextBytes(QByteArrayView bytes)
+{
+    if (IsDBKey()) {
+        // The raw key as the dataset passes it; a short value is zero-padded.
+        const std::size_t length = std::size_t(std::max<short>(m_var->sqllen, 0));
+        const std::size_t copied = std::min<std::size_t>(length, std::size_t(bytes.size()));
+        if (copied > 0)
+            std::memcpy(m_var->sqldata, bytes.constData(), copied);
+        std::memset(m_var->sqldata + copied, 0, length - copied);
+        Written();
+        return;
+    }
+    const bool describedText = isTextType(m_describedType & ~1);
+    // Checked in bytes; the length travels in 16 bits.
     const qsizetype limit = describedText ? m_describedLength : std::numeric_limits<short>::max();
     if (bytes.size() > limit)
         QvError(qveInvalidDataConversion);

@@ -27,6 +27,7 @@ constexpr qsizetype LiteralBytes = 65535;
 // The script text a value may take in its row's INSERT; a longer one goes
 // ahead of the row in pieces.
 constexpr qsizetype InlineScriptChars = 30000;
+constexpr int NoneCharacterSet = 0;
 constexpr int OctetsCharacterSet = 1;
 // Lines of rows handed on at a time when the script goes to a file.
 constexpr qsizetype FlushLines = 4096;
@@ -133,8 +134,8 @@ public:
             }
             const int characterSet = var->sqlsubtype & 0xff;
             const bool fixed = field.SQLType() == SQL_TEXT;
-            if (characterSet == OctetsCharacterSet) {
-                AppendBinary(line, QByteArrayView(data, length));
+            if (characterSet == OctetsCharacterSet || characterSet == NoneCharacterSet) {
+                AppendBytes(line, QByteArrayView(data, length), characterSet);
                 return;
             }
             // A CHAR value without the padding a multi-byte set adds.
@@ -201,10 +202,26 @@ private:
         blob.SetMode(bmRead);
         QByteArray bytes(blob.Size(), Qt::Uninitialized);
         blob.ReadBuffer(bytes.data(), bytes.size());
+        // A text blob's character set is in its scale.
+        const int characterSet = field.Data()->sqlscale & 0xff;
         if (field.Data()->sqlsubtype != 1)
             AppendBinary(line, bytes);
+        else if (characterSet == OctetsCharacterSet || characterSet == NoneCharacterSet)
+            AppendBytes(line, bytes, characterSet);
         else
             AppendText(line, m_codec.decode(bytes.constData(), bytes.size()));
+    }
+
+    // The server sends a NONE or OCTETS value's bytes as they are stored,
+    // whatever the connection's set: they are written as text only where
+    // that text, read in the connection's set, is the very same bytes.
+    void AppendBytes(QString& line, QByteArrayView bytes, int characterSet)
+    {
+        QString text;
+        if (characterSet == NoneCharacterSet && m_codec.decodesExactly(bytes, text))
+            AppendText(line, text);
+        else
+            AppendBinary(line, bytes);
     }
 
     // A text value as one literal every script reader reads back whole: its

@@ -996,6 +996,10 @@ TEST_P(QueryOnTarget, CharacterSetByName)
     reconnect(QStringLiteral("WIN1251"));
     const QString text = QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442");
     TQvQuery& insert = query(QStringLiteral("insert into T values (:v)"));
+    // Refused naming the character the set cannot carry; no substitute is sent.
+    EXPECT_TRUE(clientErrorOf([&] { insert.Params()[0].SetAsString(QStringLiteral("ab\u65e5")); })
+                    .Message()
+                    .contains(QStringLiteral("\"\u65e5\" (U+65E5)")));
     insert.Params()[0].SetAsString(text);
     insert.ExecQuery();
     TQvQuery& select = query(QStringLiteral("select V, octet_length(V) from T"));

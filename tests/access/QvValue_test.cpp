@@ -114,6 +114,12 @@ TEST(TextCodec, TextASetCannotCarryIsRefusedNamingWhatHeldIt)
     EXPECT_TRUE(refusal(QvTextCodec(QStringLiteral("ISO8859_1")), euro)
                     .startsWith(QStringLiteral("Parameter \"V\": the connection's character set ISO8859_1 ")));
     EXPECT_TRUE(refusal(QvTextCodec(QStringLiteral("WIN1251")), QStringLiteral("\u00e4")).contains("U+00E4"));
+    // The character named is the one the set cannot carry, not the first.
+    EXPECT_EQ(refusal(QvTextCodec(QStringLiteral("WIN1251")), QStringLiteral("ab\u65e5")),
+              QStringLiteral("Parameter \"V\": the connection's character set WIN1251 cannot carry the character "
+                             "\"\u65e5\" (U+65E5)."));
+    EXPECT_EQ(QvTextCodec(QStringLiteral("WIN1251")).firstUncarried(QStringLiteral("ab\u65e5")), 2);
+    EXPECT_EQ(QvTextCodec(QStringLiteral("WIN1251")).firstUncarried(QStringLiteral("\u041f/")), -1);
     EXPECT_TRUE(refusal(QvTextCodec(QStringLiteral("KOI8R")), euro).contains(QStringLiteral("KOI8R")));
     // A lone surrogate is no character at all, in any set.
     const QString lone = QStringLiteral("x") + QChar(0xd800) + QStringLiteral("y");
@@ -131,6 +137,21 @@ TEST(TextCodec, TextASetCannotCarryIsRefusedNamingWhatHeldIt)
               QByteArray("\xff"));
     EXPECT_EQ(QvTextCodec(QStringLiteral("NONE")).firstUncarried(QStringLiteral("ab\u00e9")), -1);
     EXPECT_EQ(QvTextCodec(QStringLiteral("NONE")).firstUncarried(QStringLiteral("ab\U0001F600")), 2);
+}
+
+TEST(TextCodec, ALeadingByteOrderMarkIsACharacterAndBytesOfNoTextAreTold)
+{
+    const QvTextCodec utf8(QStringLiteral("UTF8"));
+    const QByteArray bom("\xEF\xBB\xBF" "B");
+    EXPECT_EQ(utf8.decode(bom.constData(), bom.size()), QStringLiteral("\uFEFFB"));
+    EXPECT_EQ(utf8.encode(QStringLiteral("\uFEFFB")), bom);
+    QString text;
+    EXPECT_TRUE(utf8.decodesExactly(bom, text));
+    EXPECT_FALSE(utf8.decodesExactly(QByteArray("\xE9\xE8"), text));
+    EXPECT_TRUE(QvTextCodec(QStringLiteral("NONE")).decodesExactly(QByteArray("\xE9\xE8"), text));
+    EXPECT_EQ(text, QStringLiteral("\u00e9\u00e8"));
+    EXPECT_TRUE(QvTextCodec(QStringLiteral("WIN1252")).decodesExactly(QByteArray("\xC0\xFF"), text));
+    EXPECT_EQ(text, QStringLiteral("\u00c0\u00ff"));
 }
 
 TEST(TextCodec, BytesPerCharacterOfTheMultiByteSets)

@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -26,6 +27,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -689,6 +691,126 @@ TEST_P(DataViewTest, EveryColumnKeepsItsOwnValueWhateverTheNames)
     view->CommitBtnClick();
     EXPECT_EQ(readBack(), QStringList{QStringLiteral("2|21|22|23|24|b c|\"q\"|\u00fc")});
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(QLatin1Char('|')).toStdString();
+}
+
+// Types text at the end of a cell's value and presses Enter, which posts.
+void appendToCell(TQcDBGrid* grid, int row, int column, const QString& text)
+{
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(row, column));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->end(false);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+// Over a UTF8 connection the server sends NONE text as it is stored: an
+// edit of another column finds the row by those very bytes and leaves them
+// alone, a byte order mark at a value's start is a character of it, and a
+// value the connection cannot show is never changed behind the user's back.
+TEST_P(DataViewTest, BytesTheConnectionCannotShowGoBackAsTheyCame)
+{
+    path = qvtest::createDialect3Database(
+        target, dir, QStringLiteral("bytes.fdb"),
+        {QStringLiteral("create table B (ID integer not null primary key, NAME varchar(10), "
+                        "S varchar(10) character set none, C char(4) character set none, "
+                        "U varchar(10) character set utf8, NOTE blob sub_type text character set none)"),
+         QStringLiteral("insert into B values (1, 'one', x'E9', x'C0FF', _UTF8 x'EFBBBF42', x'E9E8')"),
+         QStringLiteral("insert into B values (2, 'two', 'plain', 'ab', 'u', 'memo')")},
+        QStringLiteral("UTF8"));
+    const quint64 id = databases->add(QStringLiteral("bytes.fdb"), target, path, QStringLiteral("UTF8"));
+    // Every value's bytes, read through a connection that changes none.
+    const auto stored = [&] {
+        return qvsql::rows(target, path,
+                           QStringLiteral("select NAME, cast(S as varchar(10) character set octets), "
+                                          "cast(C as char(4) character set octets), "
+                                          "cast(U as varchar(10) character set octets), "
+                                          "cast(NOTE as varchar(20) character set octets) from B order by ID"));
+    };
+    const QStringList original = stored();
+    ASSERT_EQ(original.size(), 2);
+    ASSERT_EQ(original.at(0), QString::fromLatin1("one|\xE9|\xC0\xFF  |\xEF\xBB\xBF" "B|\xE9\xE8"));
+
+    TFDataView* view = open(id, QStringLiteral("B"));
+    EXPECT_EQ(cell(view, 0, 4), QStringLiteral("\uFEFFB"));
+    editCell(view, 0, 1, QStringLiteral("uno"));
+    appendToCell(view->TableViewGrid, 0, 4, QStringLiteral("C"));
+    appendToCell(view->TableViewGrid, 1, 2, QStringLiteral("er"));
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(QLatin1Char('|')).toStdString();
+    view->CommitBtnClick();
+    EXPECT_EQ(stored(), (QStringList{QString::fromLatin1("uno|\xE9|\xC0\xFF  |\xEF\xBB\xBF" "BC|\xE9\xE8"),
+                                     QStringLiteral("two|plainer|ab  |u|memo")}));
+
+    // A change of the value the connection cannot show is refused, in the
+    // grid and in the form, and the row keeps its bytes.
+    script.answerMessage(qv::mrOk);
+    appendToCell(view->TableViewGrid, 0, 2, QStringLiteral("x"));
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().at(0).contains(QStringLiteral("Column \"S\"")))
+        << script.messages().at(0).toStdString();
+    EXPECT_TRUE(script.messages().at(0).contains(QStringLiteral("cannot show")))
+        << script.messages().at(0).toStdString();
+    view->DS->Cancel();
+
+    script.clearShown();
+    view->TableViewGrid->setFocus();
+    press(view, Qt::Key_2, Qt::ControlModifier);
+    ASSERT_EQ(view->Pages->currentWidget(), view->FormSheet);
+    auto* memo = view->SB1->widget()->findChild<TQcDBMemo*>(QStringLiteral("FormEdit5"));
+    ASSERT_NE(memo, nullptr);
+    memo->setFocus();
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(memo, QStringLiteral("x"));
+    EXPECT_EQ(view->DS->State(), dsEdit);
+    script.answerMessage(qv::mrOk);
+    view->NavPost->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().at(0).contains(QStringLiteral("Column \"NOTE\"")))
+        << script.messages().at(0).toStdString();
+    view->DS->Cancel();
+    view->CommitBtnClick();
+    EXPECT_EQ(stored().value(0), QString::fromLatin1("uno|\xE9|\xC0\xFF  |\xEF\xBB\xBF" "BC|\xE9\xE8"));
+}
+
+// Text the connection's set cannot carry is refused naming the character,
+// and nothing (no substitute byte either) reaches the database.
+TEST_P(DataViewTest, ACharacterTheConnectionCannotCarryIsRefusedByName)
+{
+    path = qvtest::createDialect3Database(
+        target, dir, QStringLiteral("win1251.fdb"),
+        {QStringLiteral("create table W (ID integer not null primary key, V varchar(5) character set win1251)"),
+         QStringLiteral("insert into W values (1, 'a')")},
+        QStringLiteral("WIN1251"));
+    const quint64 id = databases->add(QStringLiteral("win1251.fdb"), target, path, QStringLiteral("WIN1251"));
+    TFDataView* view = open(id, QStringLiteral("W"));
+    script.answerMessage(qv::mrOk);
+    TQcDBGrid* grid = view->TableViewGrid;
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("ab"));
+    // As an input method gives a character no key has.
+    QInputMethodEvent composed;
+    composed.setCommitString(QStringLiteral("\u65E5"));
+    QCoreApplication::sendEvent(editor, &composed);
+    ASSERT_EQ(editor->text(), QStringLiteral("ab\u65E5"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().at(0).contains(QStringLiteral("\"\u65E5\" (U+65E5)")))
+        << script.messages().at(0).toStdString();
+    view->DS->Cancel();
+    view->CommitBtnClick();
+    EXPECT_EQ(qvsql::rows(target, path, QStringLiteral("select V from W")), QStringList{QStringLiteral("a")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, DataViewTest, ::testing::ValuesIn(qvtest::allTargets()), qvtest::targetName);

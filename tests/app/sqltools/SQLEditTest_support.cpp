@@ -106,7 +106,8 @@ RegisteredDatabases::~RegisteredDatabases()
     m_list.reset();
 }
 
-quint64 RegisteredDatabases::add(const QString& name, const qvtest::Target& target, const QString& path)
+quint64 RegisteredDatabases::add(const QString& name, const qvtest::Target& target, const QString& path,
+                                 const QString& characterSet)
 {
     const int index = DBList->Add(name);
     DBList->SetPath(index, path);
@@ -114,7 +115,10 @@ quint64 RegisteredDatabases::add(const QString& name, const qvtest::Target& targ
     DBList->SetPassword(index, target.password);
     auto database = std::make_unique<TQvDatabase>();
     database->SetDBName(path);
-    database->SetDBParams(connectParams(target));
+    QStringList params = connectParams(target);
+    if (!characterSet.isEmpty())
+        params << QStringLiteral("isc_dpb_lc_ctype=") + characterSet;
+    database->SetDBParams(params);
     database->Open();
     DBList->SetDatabase(index, database.get());
     const quint64 id = DBList->GetId(index);

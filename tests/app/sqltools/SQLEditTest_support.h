@@ -51,9 +51,10 @@ public:
     RegisteredDatabases(const RegisteredDatabases&) = delete;
     RegisteredDatabases& operator=(const RegisteredDatabases&) = delete;
 
-    // Registers the database under the name, connects it and returns the
-    // entry's identity.
-    quint64 add(const QString& name, const qvtest::Target& target, const QString& path);
+    // Registers the database under the name, connects it (in the character
+    // set, when one is given) and returns the entry's identity.
+    quint64 add(const QString& name, const qvtest::Target& target, const QString& path,
+                const QString& characterSet = QString());
     TQvDatabase* database(quint64 id) const;
     // Frees a connection as the tree does at shutdown.
     void freeDatabase(quint64 id);
