@@ -863,7 +863,7 @@ TEST_P(ObjectEditors, AnApplicationsObjectsSavedAsTheyAreStayByteForByte)
     }
     QPointer<TEditException> exception = edit<TEditException>(catExceptions, QStringLiteral("EX_TEST_CANCELLATION"));
     ASSERT_TRUE(exception);
-    EXPECT_EQ(exception->ExText->toPlainText(), message);
+    EXPECT_EQ(exception->ExText->toPlainText().toStdString(), message.toStdString());
     pressKey(exception, Qt::Key_F2);
     settle();
     EXPECT_FALSE(exception);
@@ -936,7 +936,7 @@ TEST_P(ObjectEditors, AnApplicationsObjectsSavedAsTheyAreStayByteForByte)
     EXPECT_EQ(qvdebug::column(target, appPath, sources), viewSources);
     // The embedded engine lets isql-fb in only while no other process has the file open.
     MainTree->CloseEntryConnection(id, false);
-    EXPECT_EQ(qvtest::IsqlExtract(target, appPath), before);
+    EXPECT_EQ(qvtest::IsqlExtract(target, appPath).toStdString(), before.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ObjectEditors, ::testing::ValuesIn(qvdebug::allTargetDialects()),
