@@ -119,14 +119,20 @@ TEST_P(QuitQuestion, NoLeavesEveryWindowWorkingWithNothingCommittedAndYesClosesT
     editor->RunBtnClick();
     ASSERT_TRUE(editor->RunT->Active());
 
-    // "Save changes ?" Yes, "Commit Work ?" Yes, "Do you want to quit Qorvane ?" No.
+    // "Save changes ?" Yes, "Commit Work ?" Yes, "Do you want to quit Qorvane ?" No;
+    // the SQL editor is in front when it is asked about.
+    QWidget* inFrontForCommit = nullptr;
     script.answerMessage(qv::mrYes);
-    script.answerMessage(qv::mrYes);
+    script.answerMessage(qv::mrYes, [&inFrontForCommit] {
+        if (QMdiSubWindow* active = MainForm->MdiArea()->activeSubWindow())
+            inFrontForCommit = active->widget();
+    });
     script.answerMessage(qv::mrNo);
     MainForm->FileExitItem->trigger();
     QTest::qWait(20);
     EXPECT_EQ(script.messages(), (QStringList{QStringLiteral("Save changes ?"), QStringLiteral("Commit Work ?"),
                                               QStringLiteral("Do you want to quit Qorvane ?")}));
+    EXPECT_EQ(inFrontForCommit, editor.data());
     EXPECT_TRUE(MainForm->isVisible());
     // The exception was saved as asked; nothing was committed.
     EXPECT_EQ(committed(QStringLiteral("select rdb$message from rdb$exceptions where rdb$exception_name = 'E'")),
