@@ -135,12 +135,25 @@ QString StoredDefaultSource(QStringView source)
     return QStringView(value).trimmed().toString();
 }
 
+namespace {
+
+// The context values, those of a time with or without a precision.
+const QLatin1String PlainContextValues[] = {
+    QLatin1String("NULL"),         QLatin1String("USER"),          QLatin1String("CURRENT_USER"),
+    QLatin1String("CURRENT_ROLE"), QLatin1String("CURRENT_DATE"),  QLatin1String("CURRENT_CONNECTION"),
+    QLatin1String("CURRENT_TRANSACTION")};
+const QLatin1String TimeContextValues[] = {QLatin1String("CURRENT_TIME"), QLatin1String("CURRENT_TIMESTAMP")};
+
+bool IsDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+} // namespace
+
 bool IsContextValue(QStringView word)
 {
-    static const QLatin1String plain[] = {QLatin1String("NULL"), QLatin1String("USER"),
-                                          QLatin1String("CURRENT_USER"), QLatin1String("CURRENT_ROLE"),
-                                          QLatin1String("CURRENT_DATE")};
-    for (const QLatin1String value : plain)
+    for (const QLatin1String value : PlainContextValues)
         if (word.compare(value, Qt::CaseInsensitive) == 0)
             return true;
     // The time values may carry a precision: CURRENT_TIMESTAMP(3).
@@ -150,13 +163,36 @@ bool IsContextValue(QStringView word)
         if (open < 0)
             return false;
         const QStringView digits = word.mid(open + 1, word.size() - open - 2).trimmed();
-        if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        if (digits.isEmpty() || !IsDigits(digits))
             return false;
         end = open;
     }
     const QStringView name = word.left(end).trimmed();
-    return name.compare(QLatin1String("CURRENT_TIME"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("CURRENT_TIMESTAMP"), Qt::CaseInsensitive) == 0;
+    for (const QLatin1String value : TimeContextValues)
+        if (name.compare(value, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool BeginsContextValue(QStringView typed)
+{
+    for (const QLatin1String value : PlainContextValues)
+        if (value.startsWith(typed, Qt::CaseInsensitive))
+            return true;
+    for (const QLatin1String value : TimeContextValues) {
+        if (value.startsWith(typed, Qt::CaseInsensitive))
+            return true;
+        // What may follow the name: "(", the precision's digits, ")".
+        if (!typed.startsWith(value, Qt::CaseInsensitive) || typed.size() == value.size())
+            continue;
+        const QStringView precision = typed.mid(value.size());
+        if (precision.front() != u'(')
+            continue;
+        const QStringView rest = precision.endsWith(u')') ? precision.mid(1, precision.size() - 2) : precision.mid(1);
+        if (IsDigits(rest))
+            return true;
+    }
+    return false;
 }
 
 namespace {

@@ -49,9 +49,11 @@ QString StoredDefault(QStringView source);
 QString StoredDefaultSource(QStringView source);
 
 // A value the server reads as a word of its own: NULL, USER, CURRENT_USER,
-// CURRENT_ROLE, CURRENT_DATE, CURRENT_TIME and CURRENT_TIMESTAMP, the last
-// two with or without a precision.
+// CURRENT_ROLE, CURRENT_DATE, CURRENT_CONNECTION, CURRENT_TRANSACTION,
+// CURRENT_TIME and CURRENT_TIMESTAMP, the last two with or without a precision.
 bool IsContextValue(QStringView word);
+// Whether a text typed so far can still become a context value ("" can).
+bool BeginsContextValue(QStringView typed);
 
 // Whether the text is one value written in SQL, as a default may be: a
 // string literal (quoted or q'...', with or without a character set

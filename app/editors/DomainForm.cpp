@@ -49,16 +49,6 @@ bool IsDateDefaultKeyword(const QString& text)
         || word.compare(QLatin1String("NULL"), Qt::CaseInsensitive) == 0;
 }
 
-// The default as the box shows it: a literal without its quotes, unless
-// the text inside would, typed again, mean another value (the string 'USER'
-// is not the keyword USER).
-QString shownDefault(const QString& source)
-{
-    const QString written = QvSql::StoredDefaultSource(source);
-    const QString value = QvSql::Unquoted(written);
-    return value != written && QvSql::IsWrittenValue(value) ? written : value;
-}
-
 } // namespace
 
 TDomainForm::TDomainForm(quint64 dbId, QWidget* parent)
@@ -179,10 +169,11 @@ bool TDomainForm::RefusedDefaultKey(const QString& typed) const
     switch (DType->currentIndex()) {
     case dtSmallint:
     case dtInteger:
-        return !key.isDigit();
     case dtNumeric:
     case dtDoublePrecision:
-        return !key.isDigit() && key != LocaleSettings().decimalSeparator;
+        return !BeginsNumberDefault(TextAfterTyping(DDefault->lineEdit(), typed),
+                                    DType->currentIndex() != dtSmallint && DType->currentIndex() != dtInteger,
+                                    LocaleSettings().decimalSeparator);
     default:
         return false;
     }
@@ -232,8 +223,7 @@ void TDomainForm::LoadDomain(const QString& name)
     bool notNull = false;
     {
         TQvQuery& query = *DM->Query();
-        DM->IBTran()->SetDefaultDatabase(database);
-        TQvTransactionScope transaction(DM->IBTran());
+        TQvTransactionScope transaction(DM->TransactionOn(database));
         {
             TCatalogQuery rows(query, database,
                                QStringLiteral("Select f.*, %1 from rdb$fields f where f.rdb$field_name=")
@@ -246,7 +236,7 @@ void TDomainForm::LoadDomain(const QString& name)
             typeText = QvTypes::TypeText(TTypeFactReader(rows).Read(rows), dialect, QStringLiteral("Domain %1").arg(name));
             size = characters > 0 ? characters : length;
             notNull = rows.Integer(QStringLiteral("RDB$NULL_FLAG")) == 1;
-            defaultText = shownDefault(rows.Text(QStringLiteral("RDB$DEFAULT_SOURCE")));
+            defaultText = ShownDomainDefault(typeText, rows.Text(QStringLiteral("RDB$DEFAULT_SOURCE")));
             checkText = QvSql::ParenthesizedText(rows.Text(QStringLiteral("RDB$VALIDATION_SOURCE")),
                                                  QLatin1String("CHECK"));
         }

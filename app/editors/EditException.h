@@ -11,8 +11,8 @@ class TEditException : public TObjectEditorBase
 {
     Q_OBJECT
 public:
-    // The longest message the editor takes.
-    static constexpr int MaxMessageLength = 78;
+    // The longest message the editor takes: as long as the server keeps one.
+    static constexpr int MaxMessageLength = 1021;
 
     explicit TEditException(quint64 dbId, QWidget* parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "app/editors/FieldParam.h"
 
+#include "access/QvSqlRead.h"
 #include "access/QvSqlText.h"
 #include "app/editors/FormControls.h"
 #include "app/shell/MyConst.h"
@@ -269,6 +270,9 @@ bool TFieldParam::CheckDefault()
     const int filter = DefaultFilterOf(FType->currentText(), IsDomain(FType->currentText()));
     if (text.isEmpty() || filter == 0 || !FDefault->isEnabled())
         return true;
+    // A context value is a default like a number: the server gives its value.
+    if (QvSql::IsContextValue(QStringView(text).trimmed()))
+        return true;
     bool ok = false;
     if (filter == 1) {
         text.toLongLong(&ok);
@@ -363,13 +367,9 @@ bool TFieldParam::eventFilter(QObject* watched, QEvent* event)
         const auto* key = static_cast<QKeyEvent*>(event);
         const int filter = DefaultFilterOf(FType->currentText(), IsDomain(FType->currentText()));
         const QString text = key->text();
-        if (filter != 0 && !text.isEmpty() && text.front().isPrint()) {
-            const QChar c = text.front();
-            const bool digit = c.isDigit();
-            const bool separator = filter == 2 && (c == DecimalSeparator() || c == QLatin1Char('.'));
-            if (!digit && !separator)
-                return true;
-        }
+        if (filter != 0 && !text.isEmpty() && text.front().isPrint()
+            && !BeginsNumberDefault(TextAfterTyping(FDefault, text), filter == 2, DecimalSeparator()))
+            return true;
     }
     return QDialog::eventFilter(watched, event);
 }

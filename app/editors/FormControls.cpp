@@ -1,5 +1,6 @@
 #include "app/editors/FormControls.h"
 
+#include "access/QvSqlRead.h"
 #include "access/QvSqlText.h"
 
 #include <QLineEdit>
@@ -25,4 +26,30 @@ void KeepUpperCase(QLineEdit* edit)
             edit->setCursorPosition(position);
         }
     });
+}
+
+QString TextAfterTyping(const QLineEdit* edit, const QString& typed)
+{
+    QString text = edit->text();
+    if (edit->hasSelectedText())
+        return text.replace(edit->selectionStart(), edit->selectedText().size(), typed);
+    return text.insert(edit->cursorPosition(), typed);
+}
+
+bool BeginsNumberDefault(const QString& typed, bool decimals, QChar separator)
+{
+    const QStringView text = QStringView(typed).trimmed();
+    if (QvSql::BeginsContextValue(text))
+        return true;
+    qsizetype at = text.startsWith(u'-') || text.startsWith(u'+') ? 1 : 0;
+    bool separated = false;
+    for (; at < text.size(); ++at) {
+        const QChar c = text[at];
+        if (c.isDigit())
+            continue;
+        if (!decimals || separated || (c != separator && c != u'.'))
+            return false;
+        separated = true;
+    }
+    return true;
 }

@@ -2,6 +2,7 @@
 
 // Controls the editor windows and dialogs make alike.
 
+#include <QChar>
 #include <QString>
 
 class QLineEdit;
@@ -20,3 +21,12 @@ inline constexpr int NameEditMaxLength = 2 + 2 * 31;
 // cursor where it was, as the server keeps an unquoted name. A name typed
 // in double quotes keeps its letter case: the quotes keep it on the server.
 void KeepUpperCase(QLineEdit* edit);
+
+// The edit's text as it would be once the typed text replaced its selection
+// or went in at its cursor.
+QString TextAfterTyping(const QLineEdit* edit, const QString& typed);
+
+// Whether a number's default typed so far can still become one the server
+// takes: a number (a sign, digits and, with decimals, one decimal
+// separator) or a context value (CURRENT_CONNECTION).
+bool BeginsNumberDefault(const QString& typed, bool decimals, QChar separator);

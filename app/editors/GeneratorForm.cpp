@@ -100,11 +100,11 @@ qint64 ReadGeneratorValue(TQvDatabase* database, const QString& name)
         query.Close();
     const int savedDialect = query.SQLDialect();
     query.SetDatabase(database);
-    DM->IBTran()->SetDefaultDatabase(database);
+    TQvTransaction* shared = DM->TransactionOn(database);
     query.SetSQLDialect(kValueDialect);
     qint64 value = 0;
     try {
-        TQvTransactionScope transaction(DM->IBTran());
+        TQvTransactionScope transaction(shared);
         query.SetSQLText(GeneratorValueSelect(name, database->SQLDialect()));
         query.ExecQuery();
         if (!query.Eof())

@@ -90,12 +90,12 @@ void TObjectEditorBase::ExecuteDDL(const QString& sql, bool paramCheck, int dial
         query.Close();
     const SharedStatementScope restore(query);
     query.SetDatabase(database);
-    DM->IBTran()->SetDefaultDatabase(database);
+    TQvTransaction* shared = DM->TransactionOn(database);
     // Generated for the user's object: in the database's own dialect unless
     // the caller needs another.
     query.SetSQLDialect(dialect);
     query.SetParamCheck(paramCheck);
-    TQvTransactionScope transaction(DM->IBTran());
+    TQvTransactionScope transaction(shared);
     query.SetSQLText(sql);
     query.ExecQuery();
     transaction.Commit();

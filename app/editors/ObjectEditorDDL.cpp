@@ -32,15 +32,20 @@ bool IsKeyword(const QString& text, const char* keyword)
     return text.trimmed().compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
 }
 
+bool IsNumberText(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    return pattern.match(text).hasMatch();
+}
+
 QString NumberDefault(const QString& text)
 {
     QString number = text.trimmed();
     const QChar separator = LocaleSettings().decimalSeparator;
     if (separator != u'.')
         number.replace(separator, u'.');
-    static const QRegularExpression pattern(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     // Pasted into the statement as it stands: nothing but a number may pass.
-    if (!pattern.match(number).hasMatch())
+    if (!IsNumberText(number))
         throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text));
     return number;
 }
@@ -53,6 +58,32 @@ QString DateDefault(const QString& text)
         date = StrToDateStrict(LocaleSettings().shortDateFormat, trimmed);
     // Written the way the server reads it whatever the user's locale.
     return QvSql::SingleQuoted(date.toString(Qt::ISODate));
+}
+
+// A line of a text and the line end that follows it.
+struct TEndedLine
+{
+    QStringView Text;
+    QStringView End;
+};
+
+// The lines as the editor splits them, each with its own line end.
+QList<TEndedLine> EndedLines(QStringView text)
+{
+    QList<TEndedLine> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        const qsizetype endLength = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        lines << TEndedLine{text.mid(start, i - start), text.mid(i, endLength)};
+        i += endLength - 1;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << TEndedLine{text.mid(start), QStringView()};
+    return lines;
 }
 
 } // namespace
@@ -74,20 +105,47 @@ int DomainTypeIndex(const QString& typeText)
 
 QString DomainDefaultValue(const QString& typeName, const QString& text)
 {
+    const QString baseType = BaseTypeName(typeName);
     if (IsKeyword(text, "NULL"))
         return QStringLiteral("NULL");
     if (IsKeyword(text, "NOW"))
         return QStringLiteral("'NOW'");
-    if (IsNumberType(BaseTypeName(typeName)))
+    if (QvTypes::IsNumberType(baseType)) {
+        // The numbers the server gives as context values.
+        if (IsKeyword(text, "CURRENT_CONNECTION") || IsKeyword(text, "CURRENT_TRANSACTION"))
+            return text.trimmed();
         return NumberDefault(text);
+    }
     if (IsKeyword(text, "USER"))
         return QStringLiteral("USER");
-    // A literal or context value typed as SQL means what it says.
+    // A truth value, or a number the server reads as one, stands as typed.
+    if (baseType.compare(QLatin1String("Boolean"), Qt::CaseInsensitive) == 0
+        && (IsKeyword(text, "TRUE") || IsKeyword(text, "FALSE") || IsKeyword(text, "UNKNOWN")
+            || IsNumberText(text.trimmed())))
+        return text.trimmed();
+    // A literal typed as SQL means what it says.
     if (QvSql::IsWrittenValue(text))
         return text.trimmed();
-    if (BaseTypeName(typeName).compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
+    if (baseType.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0)
         return DateDefault(text);
     return QvSql::SingleQuoted(text);
+}
+
+QString ShownDomainDefault(const QString& typeName, const QString& source)
+{
+    const QString written = QvSql::StoredDefaultSource(source);
+    const QString value = QvSql::Unquoted(written);
+    if (value == written)
+        return written;
+    try {
+        // Typed again, the value must give a literal of the same value.
+        const QString typedAgain = DomainDefaultValue(typeName, value);
+        if (QvSql::QuotingOf(typedAgain) != QvSql::Quoting::None && QvSql::Unquoted(typedAgain) == value)
+            return value;
+    } catch (const EConvertError&) {
+        // Not a value the box writes back unquoted.
+    }
+    return written;
 }
 
 QString CreateDomainStatement(const TDomainDefinition& domain, int dialect)
@@ -182,4 +240,30 @@ TViewText ReadViewText(const QString& text, int dialect)
     if (view == 1 && !is(0, "ALTER"))
         result.AlterStatement.replace(words[0].Start, words[0].Length, QStringLiteral("ALTER"));
     return result;
+}
+
+QString TextKeepingLineEnds(const QStringList& lines, QStringView original)
+{
+    const QList<TEndedLine> read = EndedLines(original);
+    const bool hasCRLF = original.contains(QLatin1String("\r\n"));
+    const QString ownEnd = hasCRLF || !original.contains(u'\n') ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    const qsizetype count = lines.size();
+    qsizetype same = 0;
+    while (same < count && same < read.size() && lines[same] == read[same].Text)
+        ++same;
+    qsizetype sameAtEnd = 0;
+    while (sameAtEnd < count - same && sameAtEnd < read.size() - same
+           && lines[count - 1 - sameAtEnd] == read[read.size() - 1 - sameAtEnd].Text)
+        ++sameAtEnd;
+    QString text;
+    for (qsizetype i = 0; i < count; ++i) {
+        text += lines[i];
+        if (i < same)
+            text += read[i].End;
+        else if (i >= count - sameAtEnd || (i == count - 1 && !read.isEmpty()))
+            text += read[read.size() - (count - i)].End;
+        else
+            text += ownEnd;
+    }
+    return text;
 }

@@ -5,6 +5,8 @@
 // spelled for the database's SQL dialect.
 
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 
 // The types the domain editor offers, in the order of its list.
 enum TDomainType : int {
@@ -41,10 +43,16 @@ struct TDomainDefinition
 // The default as the statement writes it: a number as typed (with "." as its
 // decimal separator), a text or a date between single quotes (a date in ISO
 // form), "NOW" between single quotes, and the keywords NULL and USER as
-// keywords. Outside number types, a value typed as SQL (a quoted or
-// introduced literal, X'...', a context value such as CURRENT_USER) stands
-// as typed. A number or date that does not read as one raises EConvertError.
+// keywords. A number type takes CURRENT_CONNECTION and CURRENT_TRANSACTION
+// as typed; a Boolean its TRUE, FALSE, UNKNOWN or a number; other types a
+// value typed as SQL (a context value, a quoted or introduced literal,
+// X'...'). A number or date that does not read as one raises EConvertError.
 QString DomainDefaultValue(const QString& typeName, const QString& text);
+
+// A stored default as the domain window shows it, so that typed again it
+// is written as it was: a text literal without its quotes, unless typing
+// that value would give another one (the string 'FALSE' of a Boolean, 'USER').
+QString ShownDomainDefault(const QString& typeName, const QString& source);
 
 // "CREATE DOMAIN name AS type[(size)|(precision,scale)][ DEFAULT v ][ NOT NULL ][ CHECK (c)]"
 QString CreateDomainStatement(const TDomainDefinition& domain, int dialect);
@@ -78,3 +86,10 @@ struct TViewText
     QString AlterStatement;
 };
 TViewText ReadViewText(const QString& text, int dialect);
+
+// An editor's lines written back over the text they were read from. The
+// lines before and after the changed ones keep the line ends they had there
+// (LF, CR LF, a lone CR), the last line the end the text's last line had
+// (often none); the changed lines take the text's own line end, CR LF when it
+// has one or has no line end at all.
+QString TextKeepingLineEnds(const QStringList& lines, QStringView original);

@@ -12,6 +12,7 @@
 #include "app/shell/MyConst.h"
 #include "app/shell/ObjectOpeners.h"
 #include "app/shell/Options.h"
+#include "components/FormPlacement.h"
 #include "components/TgGrid.h"
 #include "platform/Dialogs.h"
 #include "platform/EventPump.h"
@@ -924,6 +925,9 @@ bool TNewTable::FormCloseQuery()
 {
     if (!m_modified || qv::BusyGuard::isBusy(this))
         return !qv::BusyGuard::isBusy(this);
+    // Asked with others (the quit): the user sees which window it is about.
+    if (isVisible() || MdiSubWindowOf(this))
+        BringForward(this);
     switch (qv::messageDlg(this, QStringLiteral("Save changes ?"), qv::mtConfirmation, qv::mbYesNoCancel)) {
     case qv::mrYes: {
         m_closing = true;

@@ -2,9 +2,11 @@
 
 #include "access/QvDatabase.h"
 #include "access/QvQuery.h"
+#include "access/QvSqlText.h"
 #include "access/QvTransactionScope.h"
 #include "app/editors/ObjectEditorDDL.h"
 #include "app/editors/ObjectLinks.h"
+#include "app/shell/CatalogQuery.h"
 #include "app/shell/DBListObject.h"
 #include "app/shell/DataM.h"
 #include "app/shell/Main.h"
@@ -13,6 +15,7 @@
 #include "app/shell/ObjectDDL.h"
 #include "app/shell/Options.h"
 #include "editor/qeCustomEdit.h"
+#include "editor/qeEditList.h"
 #include "editor/qeGeneralSyn.h"
 #include "platform/Dialogs.h"
 
@@ -77,9 +80,38 @@ void TViewForm::SQLTextHyperLinkClick(const QString& word)
     ShowLinkedObject(DBId(), word);
 }
 
+namespace {
+
+// The view's source as the server keeps it, every line end as written.
+QString StoredViewSource(TQvDatabase* database, const QString& viewName)
+{
+    TQvTransaction transaction;
+    transaction.AddDatabase(database);
+    TQvQuery query;
+    query.SetTransaction(&transaction);
+    QString source;
+    TQvTransactionScope scope(transaction);
+    {
+        TCatalogQuery rows(query, database,
+                           QStringLiteral("select rdb$view_source from rdb$relations where rdb$relation_name=")
+                               + QvSql::SingleQuoted(viewName));
+        if (!rows.Eof())
+            source = rows.Text(0);
+    }
+    scope.Commit();
+    return source;
+}
+
+} // namespace
+
 void TViewForm::LoadView(const QString& viewName)
 {
     const QString text = BuildObjectDDL(viewName, Database(), okView);
+    // The text shows the source with CR LF line ends after its heading.
+    const QString source = StoredViewSource(Database(), viewName);
+    QString shownSource = source;
+    shownSource.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
+    m_loadedText = text.endsWith(shownSource) ? text.left(text.size() - shownSource.size()) + source : text;
     m_loading = true;
     SQLText->SetText(text);
     m_loading = false;
@@ -104,6 +136,7 @@ bool TViewForm::OkBtnClick()
     TQvDatabase* database = Database();
     QString statement = SQLText->Text();
     if (!IsNew()) {
+        statement = TextKeepingLineEnds(SQLText->Lines()->ToStringList(), m_loadedText);
         // Replaced in place, so the view keeps its grants and its dependants.
         const TViewText text = ReadViewText(statement, database->SQLDialect());
         if (text.Name.isEmpty()) {

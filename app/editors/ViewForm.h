@@ -36,4 +36,7 @@ private:
     void QueryFailed(const QString& message) const;
 
     bool m_shown = false;
+    // The text as loaded, the view's source with its own line ends: what
+    // the editor shows as lines is written back with them.
+    QString m_loadedText;
 };

@@ -1,5 +1,6 @@
 #include "app/shell/BaseMDI.h"
 
+#include "app/shell/ObjectOpeners.h"
 #include "app/shell/ShellImages.h"
 #include "components/FormPlacement.h"
 #include "platform/Dialogs.h"
@@ -111,6 +112,8 @@ bool TBaseMDI::FormCloseQuery()
 {
     if (!m_modified)
         return true;
+    // Asked with others (the quit): the user sees which window it is about.
+    BringForward(this);
     switch (qv::messageDlg(this, QStringLiteral("Save changes ?"), qv::mtConfirmation, qv::mbYesNoCancel)) {
     case qv::mrYes:
         // A failed save keeps the window and everything typed into it.

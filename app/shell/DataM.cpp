@@ -104,6 +104,17 @@ TDM::TDM(QObject* parent)
     DM = this;
 }
 
+TQvTransaction* TDM::TransactionOn(TQvDatabase* database)
+{
+    if (!m_ibTran->Active()) {
+        for (int i = m_ibTran->DatabaseCount() - 1; i >= 0; --i)
+            if (m_ibTran->Databases(i) != database)
+                m_ibTran->RemoveDatabase(i);
+    }
+    m_ibTran->SetDefaultDatabase(database);
+    return m_ibTran;
+}
+
 TDM::~TDM()
 {
     if (DM == this)

@@ -22,6 +22,10 @@ public:
 
     TQvDatabase* MainDB() const { return m_mainDB; }
     TQvTransaction* IBTran() const { return m_ibTran; }
+    // The shared transaction made to span the one database (its default):
+    // a read of one database never depends on another's attachment, which
+    // the server may have ended.
+    TQvTransaction* TransactionOn(TQvDatabase* database);
     TQvQuery* Query() const { return m_query; }
     TQvDataSet* IBDs() const { return m_ibDs; }
     TqeGeneralSyn* Syntax() const { return m_syntax; }

@@ -28,6 +28,11 @@ QString ConnectionLostText()
     return QStringLiteral("The connection to the database was lost");
 }
 
+QString ChangesLostText()
+{
+    return ConnectionLostText() + QStringLiteral(": the changes not committed were not saved");
+}
+
 TEntryConnection::TEntryConnection(quint64 entryId, QObject* parent)
     : QObject(parent)
     , m_entryId(entryId)
@@ -55,7 +60,8 @@ void TEntryConnection::TellOnce()
     if (m_told)
         return;
     m_told = true;
-    qv::messageDlg(ConnectionLostText(), qv::mtError, qv::mbOK);
+    const bool changesLost = m_changesLost && m_changesLost();
+    qv::messageDlg(changesLost ? ChangesLostText() : ConnectionLostText(), qv::mtError, qv::mbOK);
 }
 
 TQvDatabase* TEntryConnection::Ready()

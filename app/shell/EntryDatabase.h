@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class TQvDatabase;
 
 // The database of a registered entry, connected: a lost connection is let go
@@ -14,6 +16,8 @@ TQvDatabase* ConnectedEntryDatabase(quint64 entryId);
 
 // What a window says when the server dropped its attachment.
 QString ConnectionLostText();
+// The same when the attachment took changes the user had not committed.
+QString ChangesLostText();
 
 // A window's hold on its entry's connection after the server dropped it:
 // the window is told once, and its next action connects the entry again
@@ -36,6 +40,9 @@ public:
     void ActionLost();
     // Lost and not connected again yet.
     bool Lost() const { return m_lost; }
+    // Asked when the loss is told: whether it took changes not committed,
+    // which the window then says were not saved.
+    void SetChangesLost(std::function<bool()> changesLost) { m_changesLost = std::move(changesLost); }
 
 signals:
     // The connection is lost and has been dropped: the window shows what is left.
@@ -48,4 +55,5 @@ private:
     QPointer<TQvDatabase> m_database;
     bool m_lost = false;
     bool m_told = false;
+    std::function<bool()> m_changesLost;
 };

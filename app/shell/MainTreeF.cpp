@@ -487,9 +487,8 @@ void TMainTree::FillObjectNames(int index)
     } kLists[] = {{catTables, okTable}, {catViews, okView}, {catProcedures, okProcedure}};
     TQvDatabase* database = DBList->GetDatabase(index);
     DM->Query()->SetDatabase(database);
-    DM->IBTran()->SetDefaultDatabase(database);
     TDBObjectNames names;
-    TQvTransactionScope transaction(DM->IBTran());
+    TQvTransactionScope transaction(DM->TransactionOn(database));
     for (const auto& list : kLists) {
         const CategoryQuery& spec = kCategoryQueries[list.category];
         TCatalogQuery rows(*DM->Query(), database, QString::fromLatin1(spec.sql));
@@ -588,8 +587,6 @@ bool TMainTree::ConnectDatabase(QTreeWidgetItem* node)
         qDeleteAll(node->takeChildren());
         AddCategoryNodes(node);
     }
-    if (DM->IBTran()->FindDatabase(database) < 0)
-        DM->IBTran()->AddDatabase(database);
     SetNodeData(node, true);
     try {
         FillObjectNames(index);
@@ -649,7 +646,7 @@ void TMainTree::FillCategory(QTreeWidgetItem* node)
     {
         // The old rows go whether the new ones were read or not.
         const auto emptied = qScopeGuard(empty);
-        TQvTransactionScope transaction(DM->IBTran());
+        TQvTransactionScope transaction(DM->TransactionOn(database));
         ReadCategory(category, database, m_commentInText, nodes, descriptions);
         transaction.Commit();
     }

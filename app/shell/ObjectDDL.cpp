@@ -298,11 +298,10 @@ QString BuildObjectDDL(const QString& name, TQvDatabase* database, int kind)
     TQvQuery& query = *DM->Query();
     TQvDataSet& dataSet = *DM->IBDs();
     query.SetDatabase(database);
-    DM->IBTran()->SetDefaultDatabase(database);
     if (dataSet.Active())
         dataSet.Close();
     dataSet.SetDatabase(database);
-    TQvTransactionScope transaction(DM->IBTran());
+    TQvTransactionScope transaction(DM->TransactionOn(database));
     QString text;
     switch (kind) {
     case okTable: text = tableText(dataSet, query, database, name); break;

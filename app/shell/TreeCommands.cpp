@@ -248,7 +248,7 @@ bool TTreeCommands::DropObject(QTreeWidgetItem* node)
         if (query->Open())
             query->Close();
         query->SetDatabase(ref.Database);
-        TQvTransactionScope transaction(DM->IBTran());
+        TQvTransactionScope transaction(DM->TransactionOn(ref.Database));
         query->SetSQLText(DropStatement(ref.Category, ref.Name, ref.Database->SQLDialect()));
         query->ExecQuery();
         transaction.Commit();

@@ -72,6 +72,7 @@ TFDataView::TFDataView(quint64 dbId, const QString& tableName, QWidget* parent)
     CreateControls();
     SetWindowIdentity(this, TWindowIdentity{dbId, wkDataView, tableName});
     m_connection = new TEntryConnection(dbId, this);
+    m_connection->SetChangesLost([this] { return m_changesLost; });
     // The rows and the transaction went with the attachment; Refresh brings them back.
     connect(m_connection, &TEntryConnection::Dropped, this, [this] {
         m_transactionLost = true;

@@ -1013,6 +1013,8 @@ bool TSQLEditor::AskCommit()
     m_closeAnswer = qv::mrNone;
     if (!RunT->Active())
         return true;
+    // Asked with others (the quit): the user sees which window it is about.
+    BringForward(this);
     const qv::ModalResult answer =
         qv::messageDlg(QStringLiteral("Commit Work ?"), qv::mtConfirmation, qv::mbYesNoCancel);
     if (answer != qv::mrYes && answer != qv::mrNo)

@@ -4,6 +4,7 @@
 #include "app/editors/ObjectEditorDDL.h"
 #include "components/ConvertError.h"
 #include "components/LocaleSettings.h"
+#include "editor/qeEditList.h"
 
 #include "support/TestSupport.h"
 
@@ -163,4 +164,52 @@ TEST(ViewStatements, AnEditedViewIsAlteredUnderTheNameItsTextGives)
     for (const QString& other : {QStringLiteral("select A from T"), QStringLiteral("CREATE TABLE V (A integer)"),
                                  QStringLiteral("CREATE VIEW"), QStringLiteral("/* CREATE VIEW V */ drop view V")})
         EXPECT_TRUE(ReadViewText(other, 3).Name.isEmpty()) << other.toStdString();
+}
+
+// What the editor shows as lines goes back with the line ends it was read
+// with; only lines changed or added take the text's own.
+TEST(ViewStatements, LinesKeepTheLineEndsTheyWereReadWith)
+{
+    const QString read = QStringLiteral("CREATE VIEW V(A)\r\nAS\r\nselect A\nfrom T\rwhere A > 0\n  and A < 9");
+    const QStringList lines = TqeEditList::SplitLines(read);
+    EXPECT_EQ(TextKeepingLineEnds(lines, read), read);
+    QStringList changed = lines;
+    changed[3] = QStringLiteral("from T2");
+    changed.insert(4, QStringLiteral("join U on 1 = 1"));
+    // The source's own line end is CR LF once it has one.
+    EXPECT_EQ(TextKeepingLineEnds(changed, read),
+              QStringLiteral("CREATE VIEW V(A)\r\nAS\r\nselect A\nfrom T2\r\njoin U on 1 = 1\r\nwhere A > 0\n  and A < 9"));
+    changed.last() += QStringLiteral(" -- last");
+    EXPECT_TRUE(TextKeepingLineEnds(changed, read).endsWith(QStringLiteral("\n  and A < 9 -- last")));
+    const QString lf = QStringLiteral("select A\nfrom T\n");
+    EXPECT_EQ(TextKeepingLineEnds({QStringLiteral("select B"), QStringLiteral("from T")}, lf),
+              QStringLiteral("select B\nfrom T\n"));
+}
+
+// A stored default is shown so that, typed again, it is written as it was.
+TEST(DomainStatements, ADefaultTypedAsShownIsWrittenAsItWas)
+{
+    const struct
+    {
+        const char* type;
+        const char* source;
+        const char* shown;
+    } cases[] = {
+        {"Integer", "DEFAULT -1", "-1"},
+        {"Bigint", "default current_connection", "current_connection"},
+        {"Boolean", "DEFAULT FALSE", "FALSE"},
+        {"Boolean", "DEFAULT 0", "0"},
+        {"Boolean", "DEFAULT 'TRUE'", "'TRUE'"},
+        {"Varchar(10)", "DEFAULT 'abc'", "abc"},
+        {"Varchar(10)", "DEFAULT 'USER'", "'USER'"},
+        {"Varchar(10)", "DEFAULT CURRENT_ROLE", "CURRENT_ROLE"},
+        {"Date", "DEFAULT '2021-03-04'", "2021-03-04"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const QString shown = ShownDomainDefault(QString::fromLatin1(c.type), QString::fromLatin1(c.source));
+        EXPECT_EQ(shown, QString::fromLatin1(c.shown));
+        EXPECT_EQ(QStringLiteral("DEFAULT ") + DomainDefaultValue(QString::fromLatin1(c.type), shown),
+                  QString::fromLatin1(c.source).replace(QStringLiteral("default"), QStringLiteral("DEFAULT")));
+    }
 }

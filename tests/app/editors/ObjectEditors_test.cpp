@@ -8,9 +8,11 @@
 #include "access/QvTransactionScope.h"
 #include "app/editors/DomainForm.h"
 #include "app/editors/EditException.h"
+#include "app/editors/FieldParam.h"
 #include "app/editors/GeneratorForm.h"
 #include "app/editors/ObjectLinks.h"
 #include "app/editors/ObjectEditors.h"
+#include "app/editors/TableEditor.h"
 #include "app/editors/ViewForm.h"
 #include "app/shell/DBListObject.h"
 #include "app/shell/Main.h"
@@ -21,6 +23,7 @@
 #include "components/CurrEdit.h"
 #include "components/LocaleSettings.h"
 #include "components/SpinEdit.h"
+#include "components/TgGrid.h"
 #include "editor/qeCustomEdit.h"
 #include "platform/DialogScript.h"
 #include "support/DatabaseSupport.h"
@@ -33,6 +36,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -90,7 +94,10 @@ protected:
         path = dialect == 1 ? qvtest::createDatabase(target, dir, QStringLiteral("objects.fdb"), statements)
                             : qvtest::createDialect3Database(target, dir, QStringLiteral("objects.fdb"), statements);
         ASSERT_TRUE(qvtest::registerDatabase(QStringLiteral("Test"), path, target.user, target.password));
-        m_program.emplace(InstallObjectEditors);
+        m_program.emplace([] {
+            InstallObjectEditors();
+            InstallTableEditor();
+        });
         id = DBList->GetId(DBList->IndexOf(QStringLiteral("Test")));
         ASSERT_TRUE(MainTree->ConnectEntry(id));
     }
@@ -579,12 +586,13 @@ TEST_P(ObjectEditors, ExceptionMessageWithQuestionMarkIsStoredAsTypedAndAltered)
     EXPECT_EQ(form->ExText->toPlainText(), QStringLiteral("Bad?"));
     EXPECT_TRUE(form->ExName->isReadOnly());
     EXPECT_FALSE(form->Modified());
-    form->ExText->setPlainText(QStringLiteral("It's \"worse\": :x ?") + QString(100, u'!'));
-    EXPECT_EQ(form->ExText->toPlainText().size(), TEditException::MaxMessageLength);
+    // The box takes as much as the server keeps.
+    form->ExText->setPlainText(QStringLiteral("It's \"worse\": :x ?") + QString(1100, u'!'));
+    EXPECT_EQ(form->ExText->toPlainText().size(), 1021);
     ASSERT_TRUE(form->SaveChanges()) << script.messages().join(u'\n').toStdString();
     settle();
     EXPECT_EQ(read(QStringLiteral("select rdb$message from rdb$exceptions where rdb$exception_name = 'E'")),
-              QStringList{QStringLiteral("It's \"worse\": :x ?") + QString(60, u'!')});
+              QStringList{QStringLiteral("It's \"worse\": :x ?") + QString(1003, u'!')});
 
     form = createNew<TEditException>(catExceptions);
     ASSERT_TRUE(form);
@@ -775,6 +783,165 @@ TEST_P(ObjectEditors, ObjectsWithQuotedNamesAreEditedUnderTheirExactNames)
               QStringList{QStringLiteral("DEFAULT 3")});
     settle();
     EXPECT_FALSE(exception || generator || domain);
+}
+
+// A schema as an application's script makes it in its own character set
+// (UTF8, WIN1252, NONE), run by isql-fb: views written with LF, CR LF and
+// lone CR line ends, an exception's long message, negative and Boolean
+// defaults, columns whose default is a context value.
+// Each object opened from the tree and saved as it is (a domain's default
+// deleted, then typed back as the window shows it) leaves the database as
+// isql-fb extracts it, byte for byte.
+TEST_P(ObjectEditors, AnApplicationsObjectsSavedAsTheyAreStayByteForByte)
+{
+    if (!qvtest::IsqlAvailable())
+        GTEST_SKIP() << "isql-fb is not installed: nothing reads the database back independently";
+    const QString message = QStringLiteral(
+        "The test was cancelled before it finished: every step after the cancellation was skipped, "
+        "and nothing it wrote was kept (état inchangé).");
+    ASSERT_GT(message.size(), 78);
+    for (const QString& charset : {QStringLiteral("UTF8"), QStringLiteral("WIN1252"), QStringLiteral("NONE")}) {
+        SCOPED_TRACE(charset.toStdString());
+        const QString appPath = target.databasePath(dir, QStringLiteral("app_%1.fdb").arg(charset));
+        const QString scriptPath = dir.filePath(QStringLiteral("app_%1.sql").arg(charset));
+        {
+            QFile file(scriptPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            const QString text = QStringLiteral(
+                "SET SQL DIALECT %1;\n"
+                "CREATE DATABASE '%2' USER '%3' PASSWORD '%4' DEFAULT CHARACTER SET %6;\n"
+                "CREATE DOMAIN DM_NEG AS INTEGER DEFAULT -1;\n"
+                "CREATE DOMAIN DM_SIGN AS BOOLEAN DEFAULT FALSE;\n"
+                "CREATE DOMAIN DM_BIT AS BOOLEAN DEFAULT 0;\n"
+                "CREATE DOMAIN DM_WORD AS BOOLEAN DEFAULT 'TRUE';\n"
+                "CREATE TABLE ORDERS (\n"
+                "    ID INTEGER NOT NULL,\n"
+                "    TX INTEGER DEFAULT CURRENT_TRANSACTION,\n"
+                "    CN INTEGER DEFAULT current_connection,\n"
+                "    QTY INTEGER DEFAULT -1,\n"
+                "    CONSTRAINT PK_ORDERS PRIMARY KEY (ID));\n"
+                "CREATE VIEW V_LF (ID, QTY) AS\n"
+                "SELECT ID, QTY\n"
+                "FROM ORDERS\n"
+                "WHERE QTY > 0;\n"
+                "CREATE VIEW V_MIXED (ID) AS\n"
+                "SELECT ID\n"
+                "FROM ORDERS\r"
+                "WHERE QTY < 0\n"
+                "  AND ID > 1;\n"
+                "CREATE EXCEPTION EX_TEST_CANCELLATION '%5';\n")
+                .arg(QString::number(dialect), appPath, target.user, target.password, message, charset);
+            // Written in the application's own character set.
+            ASSERT_TRUE(file.write(charset == u"UTF8" ? text.toUtf8() : text.toLatin1()) > 0);
+        }
+        const QString failures = qvtest::RunIsql(target, scriptPath, charset);
+        ASSERT_TRUE(failures.isEmpty()) << failures.toStdString();
+        // isql-fb reads the script's CR LF as LF: a program sends its own.
+        qvtest::execute(target, appPath, {QStringLiteral("CREATE VIEW V_CRLF (ID) AS\r\nSELECT ID\r\nFROM ORDERS")});
+        const QString sources = QStringLiteral(
+            "select replace(replace(cast(rdb$view_source as varchar(400)), ascii_char(13), '<CR>'), ascii_char(10), '<LF>') "
+            "from rdb$relations where rdb$view_source is not null order by rdb$relation_name");
+        const QStringList viewSources = qvdebug::column(target, appPath, sources);
+        ASSERT_EQ(viewSources.size(), 3);
+        ASSERT_EQ(viewSources[0], QStringLiteral("SELECT ID<CR><LF>FROM ORDERS"));
+        ASSERT_TRUE(viewSources[2].contains(QLatin1String("ORDERS<CR>WHERE"))) << viewSources[2].toStdString();
+        const QString before = qvtest::IsqlExtract(target, appPath);
+        ASSERT_TRUE(before.contains(QLatin1String("EX_TEST_CANCELLATION")));
+
+        const int index = DBList->Add(QStringLiteral("App ") + charset);
+        DBList->SetPath(index, appPath);
+        DBList->SetUser(index, target.user);
+        DBList->SetPassword(index, target.password);
+        DBList->SetCharset(index, charset);
+        MainTree->AddDatabaseNode(index);
+        id = DBList->GetId(index);
+        ASSERT_TRUE(MainTree->ConnectEntry(id));
+
+        // Views and the exception: opened, F2.
+        for (const QString& name : {QStringLiteral("V_CRLF"), QStringLiteral("V_LF"), QStringLiteral("V_MIXED")}) {
+            QPointer<TViewForm> form = edit<TViewForm>(catViews, name);
+            ASSERT_TRUE(form) << name.toStdString();
+            pressKey(form, Qt::Key_F2);
+            settle();
+            EXPECT_FALSE(form) << name.toStdString() << ": " << script.messages().join(u'\n').toStdString();
+        }
+        QPointer<TEditException> exception = edit<TEditException>(catExceptions, QStringLiteral("EX_TEST_CANCELLATION"));
+        ASSERT_TRUE(exception);
+        EXPECT_EQ(exception->ExText->toPlainText().toStdString(), message.toStdString());
+        pressKey(exception, Qt::Key_F2);
+        settle();
+        EXPECT_FALSE(exception);
+
+        // Domains: the default deleted and saved, then typed back as it was shown.
+        for (const QString& name : {QStringLiteral("DM_NEG"), QStringLiteral("DM_SIGN"), QStringLiteral("DM_BIT"),
+                                    QStringLiteral("DM_WORD")}) {
+            SCOPED_TRACE(name.toStdString());
+            QPointer<TDomainForm> form = edit<TDomainForm>(catDomains, name);
+            ASSERT_TRUE(form);
+            const QString shown = form->DDefault->currentText();
+            EXPECT_FALSE(shown.isEmpty());
+            form->DDefault->setFocus();
+            form->DDefault->lineEdit()->selectAll();
+            QTest::keyClick(form->DDefault->lineEdit(), Qt::Key_Delete);
+            pressKey(form, Qt::Key_F2);
+            settle();
+            ASSERT_FALSE(form) << script.messages().join(u'\n').toStdString();
+            form = edit<TDomainForm>(catDomains, name);
+            ASSERT_TRUE(form);
+            EXPECT_TRUE(form->DDefault->currentText().isEmpty());
+            form->DDefault->setFocus();
+            QTest::keyClicks(form->DDefault->lineEdit(), shown);
+            EXPECT_EQ(form->DDefault->currentText(), shown);
+            pressKey(form, Qt::Key_F2);
+            settle();
+            EXPECT_FALSE(form) << script.messages().join(u'\n').toStdString();
+        }
+
+        // The table: each column with a default opened in its dialog and OK'd
+        // with nothing changed; the letters of a context value and a sign go in
+        // as typed. Then F2.
+        QStringList typed;
+        script.onModal([&](QDialog& dialog) {
+            auto& table = dynamic_cast<TNewTable&>(dialog);
+            for (int row = 2; row <= 4; ++row) {
+                const QString column = table.FieldList->Cells(TNewTable::fcName, row);
+                bool accepted = false;
+                script.onModal([&](QDialog& fieldDialog) {
+                    auto& param = dynamic_cast<TFieldParam&>(fieldDialog);
+                    const QString shown = param.FDefault->text();
+                    param.FDefault->setFocus();
+                    param.FDefault->clear();
+                    QTest::keyClicks(param.FDefault, shown);
+                    typed << column + u'=' + param.FDefault->text();
+                    QTest::mouseClick(param.OkBtn, Qt::LeftButton);
+                    accepted = param.result() == QDialog::Accepted;
+                    if (!accepted)
+                        param.reject();
+                });
+                table.FieldList->setFocus();
+                table.FieldList->SetRow(row);
+                QTest::keyClick(table.FieldList, Qt::Key_Return);
+                EXPECT_TRUE(accepted) << column.toStdString() << ": " << script.messages().join(u'\n').toStdString();
+            }
+            table.show();
+            table.activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&table));
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : static_cast<QWidget*>(&table), Qt::Key_F2);
+            EXPECT_FALSE(table.Modified());
+            table.accept();
+        });
+        MainTree->Tree()->setCurrentItem(objectNode(catTables, QStringLiteral("ORDERS")));
+        MainTree->Commands()->Edittable1Click();
+        EXPECT_EQ(typed, (QStringList{QStringLiteral("TX=CURRENT_TRANSACTION"), QStringLiteral("CN=current_connection"),
+                                      QStringLiteral("QTY=-1")}));
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(u'\n').toStdString();
+
+        EXPECT_EQ(qvdebug::column(target, appPath, sources), viewSources);
+        // The embedded engine lets isql-fb in only while no other process has the file open.
+        MainTree->CloseEntryConnection(id, false);
+        EXPECT_EQ(qvtest::IsqlExtract(target, appPath).toStdString(), before.toStdString());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ObjectEditors, ::testing::ValuesIn(qvdebug::allTargetDialects()),

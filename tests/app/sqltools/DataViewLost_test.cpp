@@ -7,6 +7,8 @@
 
 #include "app/shell/EntryDatabase.h"
 #include "app/shell/Main.h"
+#include "app/shell/MainTreeF.h"
+#include "app/shell/DBListObject.h"
 #include "app/sqltools/DataView.h"
 #include "components/DBGrid.h"
 #include "components/FormPlacement.h"
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QTreeWidgetItem>
 
 #include <gtest/gtest.h>
 
@@ -38,6 +41,8 @@ protected:
         m_folders.emplace(dir);
         path = qvsql::createDatabase(target, dir, QStringLiteral("lost.fdb"), qvsql::tableStatements(10));
         ASSERT_TRUE(qvtest::registerDatabase(QStringLiteral("Test"), path, target.user, target.password));
+        // The same database registered twice, as users do for two users or roles.
+        ASSERT_TRUE(qvtest::registerDatabase(QStringLiteral("Second"), path, target.user, target.password));
         m_program.emplace();
         id = DBList->GetId(DBList->IndexOf(QStringLiteral("Test")));
     }
@@ -93,6 +98,18 @@ protected:
 
     QString currentId() const { return view->DS->FieldByName(QStringLiteral("ID")).AsString(); }
 
+    // The first row's name changed and posted, not committed.
+    void postName(const QString& name)
+    {
+        if (view->NavFirst->isEnabled())
+            click(view->NavFirst);
+        click(view->NavEdit);
+        view->DS->FieldByName(QStringLiteral("NAME")).SetAsString(name);
+        click(view->NavPost);
+        ASSERT_EQ(view->DS->State(), dsBrowse);
+        ASSERT_TRUE(view->CommitBtn->isEnabled());
+    }
+
     qvtest::Target target;
     qvtest::TempDir dir;
     QString path;
@@ -107,6 +124,7 @@ private:
 };
 
 const QStringList kLostOnce{ConnectionLostText()};
+const QStringList kChangesLost{ChangesLostText()};
 
 } // namespace
 
@@ -197,7 +215,8 @@ TEST_P(DataViewAfterALostConnection, EveryButtonAndKeySaysItOnceAndWorksOnANewAt
 }
 
 // A row edited and posted, then the attachment ended: the change went with
-// it. One click on the window's close says so once and closes the window;
+// it, and Commit, Refresh or the window's close say so. One click on the
+// window's close says it once and closes the window;
 // the next data view works on a new attachment and finds the rows as they
 // were.
 TEST_P(DataViewAfterALostConnection, TheCloseSaysItOnceAndClosesAtTheFirstClick)
@@ -205,16 +224,25 @@ TEST_P(DataViewAfterALostConnection, TheCloseSaysItOnceAndClosesAtTheFirstClick)
     view = OpenDataView(id, QStringLiteral("T"));
     ASSERT_TRUE(view);
     QTest::qWait(50);
-    click(view->NavEdit);
-    view->DS->FieldByName(QStringLiteral("NAME")).SetAsString(QStringLiteral("gone with it"));
-    click(view->NavPost);
-    ASSERT_EQ(view->DS->State(), dsBrowse);
+    // Commit and Refresh say that the change was not saved, and work on.
+    for (QAction* command : {static_cast<QAction*>(nullptr), view->NavRefresh}) {
+        postName(QStringLiteral("gone with it"));
+        lose();
+        if (command)
+            click(command);
+        else
+            view->CommitBtn->click();
+        EXPECT_EQ(shown(), kChangesLost);
+        EXPECT_EQ(qvsql::scalar(target, path, QStringLiteral("select NAME from T where ID = 1")),
+                  QStringLiteral("name 1"));
+    }
+    postName(QStringLiteral("gone with it"));
 
     lose();
     QMdiSubWindow* frame = MdiSubWindowOf(view);
     ASSERT_TRUE(frame);
     frame->close();
-    EXPECT_EQ(shown(), kLostOnce);
+    EXPECT_EQ(shown(), kChangesLost);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(view) << "the first click closes the window";
     EXPECT_EQ(qvsql::scalar(target, path, QStringLiteral("select NAME from T where ID = 1")), QStringLiteral("name 1"));
@@ -227,6 +255,45 @@ TEST_P(DataViewAfterALostConnection, TheCloseSaysItOnceAndClosesAtTheFirstClick)
     EXPECT_TRUE(script->messages().isEmpty());
     expectNewAttachment();
     EXPECT_EQ(view->DS->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("name 1"));
+    view->close();
+}
+
+// Both registrations of a database connected, the server ends both
+// attachments: the data view's Refresh connects its own again and says the
+// loss once, whatever the other's dead attachment; the other's tree finds
+// its own loss once and its next expansion connects it again.
+TEST_P(DataViewAfterALostConnection, EachRegistrationConnectsAgainOnItsOwn)
+{
+    const quint64 second = DBList->GetId(DBList->IndexOf(QStringLiteral("Second")));
+    ASSERT_TRUE(MainTree->ConnectEntry(second));
+    view = OpenDataView(id, QStringLiteral("T"));
+    ASSERT_TRUE(view);
+    QTest::qWait(50);
+    TQvDatabase* other = DBList->GetDatabase(DBList->IndexOfId(second));
+    ASSERT_TRUE(other && other != view->DS->Database());
+    qvtest::killAttachment(target, path, qvtest::attachmentId(*other));
+    lose();
+    click(view->NavRefresh);
+    EXPECT_EQ(shown(), kLostOnce);
+    expectNewAttachment();
+    EXPECT_EQ(view->TableViewGrid->model()->rowCount(), 10);
+
+    script->clearShown();
+    QTreeWidgetItem* tables = MainTree->CategoryNodeOf(second, catTables);
+    ASSERT_TRUE(tables);
+    MainTree->RefreshCategory(tables);
+    const QStringList told = shown();
+    ASSERT_EQ(told.size(), 1) << qPrintable(told.join(u'\n'));
+    EXPECT_TRUE(told.first().contains(QStringLiteral("connection shutdown"))) << qPrintable(told.first());
+    EXPECT_FALSE(other->Connected());
+
+    script->clearShown();
+    ASSERT_TRUE(MainTree->ConnectEntry(second));
+    tables = MainTree->CategoryNodeOf(second, catTables);
+    tables->setExpanded(true);
+    ASSERT_EQ(tables->childCount(), 1);
+    EXPECT_EQ(TMainTree::NodeObjectName(tables->child(0)), QStringLiteral("T"));
+    EXPECT_TRUE(shown().isEmpty()) << qPrintable(shown().join(u'\n'));
     view->close();
 }
 

@@ -376,7 +376,8 @@ TEST_P(SQLEditorInProgram, ADataViewWhoseAttachmentsWereAllEndedSaysSoOnceAndOne
 
 // Every command of the data view that goes to the server finds a lost
 // connection the same way: said once, connected again, and the command done
-// on the new attachment; work that went with the old one is said lost once.
+// on the new attachment; work that went with the old one is said lost once,
+// and said not saved.
 TEST_P(SQLEditorInProgram, EveryDataViewCommandAfterALostConnectionSaysSoOnceAndWorksOnANewAttachment)
 {
     const quint64 id = DBList->GetId(DBList->IndexOf(QStringLiteral("Test")));
@@ -416,7 +417,7 @@ TEST_P(SQLEditorInProgram, EveryDataViewCommandAfterALostConnectionSaysSoOnceAnd
     view->DS->Post();
     lose();
     view->CommitBtn->click();
-    EXPECT_EQ(script.messages(), QStringList{ConnectionLostText()});
+    EXPECT_EQ(script.messages(), QStringList{ChangesLostText()});
     view->NavRefresh->trigger();
     ASSERT_TRUE(view->DS->Active());
     EXPECT_EQ(view->DS->FieldByName(QStringLiteral("NAME")).AsString(), QStringLiteral("name 1"));

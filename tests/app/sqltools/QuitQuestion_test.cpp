@@ -7,6 +7,7 @@
 #include "access/QvDataSet.h"
 #include "app/editors/EditException.h"
 #include "app/editors/ObjectEditors.h"
+#include "app/editors/ViewForm.h"
 #include "app/shell/Main.h"
 #include "app/shell/MainTreeF.h"
 #include "app/shell/TreeCommands.h"
@@ -20,6 +21,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -43,7 +46,8 @@ protected:
         QV_SKIP_UNLESS_REACHABLE(target);
         m_folders.emplace(dir);
         QStringList statements = qvsql::tableStatements(10);
-        statements << QStringLiteral("create exception E 'as it was'");
+        statements << QStringLiteral("create exception E 'as it was'")
+                   << QStringLiteral("create view V (ID) as select ID from T");
         path = qvsql::createDatabase(target, dir, QStringLiteral("quit.fdb"), statements);
         ASSERT_TRUE(qvtest::registerDatabase(QStringLiteral("Test"), path, target.user, target.password));
         m_program.emplace([] {
@@ -60,19 +64,23 @@ protected:
         m_folders.reset();
     }
 
-    TEditException* editException()
+    // Edit on the category's one object, as the tree's menu runs it.
+    template <typename Form>
+    Form* edit(int kind)
     {
-        QTreeWidgetItem* category = MainTree->CategoryNodeOf(id, catExceptions);
+        QTreeWidgetItem* category = MainTree->CategoryNodeOf(id, kind);
         category->setExpanded(true);
         if (category->childCount() != 1)
             return nullptr;
         MainTree->Tree()->setCurrentItem(category->child(0));
         MainTree->Commands()->Edittable1Click();
         for (QWidget* child : MainForm->Children())
-            if (auto* form = qobject_cast<TEditException*>(child))
+            if (auto* form = qobject_cast<Form*>(child))
                 return form;
         return nullptr;
     }
+
+    TEditException* editException() { return edit<TEditException>(catExceptions); }
 
 
     QString committed(const QString& sql) const { return qvsql::scalar(target, path, sql); }
@@ -111,14 +119,20 @@ TEST_P(QuitQuestion, NoLeavesEveryWindowWorkingWithNothingCommittedAndYesClosesT
     editor->RunBtnClick();
     ASSERT_TRUE(editor->RunT->Active());
 
-    // "Save changes ?" Yes, "Commit Work ?" Yes, "Do you want to quit Qorvane ?" No.
+    // "Save changes ?" Yes, "Commit Work ?" Yes, "Do you want to quit Qorvane ?" No;
+    // the SQL editor is in front when it is asked about.
+    QWidget* inFrontForCommit = nullptr;
     script.answerMessage(qv::mrYes);
-    script.answerMessage(qv::mrYes);
+    script.answerMessage(qv::mrYes, [&inFrontForCommit] {
+        if (QMdiSubWindow* active = MainForm->MdiArea()->activeSubWindow())
+            inFrontForCommit = active->widget();
+    });
     script.answerMessage(qv::mrNo);
     MainForm->FileExitItem->trigger();
     QTest::qWait(20);
     EXPECT_EQ(script.messages(), (QStringList{QStringLiteral("Save changes ?"), QStringLiteral("Commit Work ?"),
                                               QStringLiteral("Do you want to quit Qorvane ?")}));
+    EXPECT_EQ(inFrontForCommit, editor.data());
     EXPECT_TRUE(MainForm->isVisible());
     // The exception was saved as asked; nothing was committed.
     EXPECT_EQ(committed(QStringLiteral("select rdb$message from rdb$exceptions where rdb$exception_name = 'E'")),
@@ -164,6 +178,45 @@ TEST_P(QuitQuestion, NoLeavesEveryWindowWorkingWithNothingCommittedAndYesClosesT
     EXPECT_FALSE(editor);
     EXPECT_EQ(committed(QStringLiteral("select NAME from T where ID = 1")), QStringLiteral("posted"));
     EXPECT_EQ(committed(QStringLiteral("select count(*) from T where ID = 100")), QStringLiteral("1"));
+}
+
+// Two editors holding changes, the second in front: each is brought forward
+// before its question, so the answer given is about the window the user sees.
+TEST_P(QuitQuestion, EachEditorIsBroughtForwardBeforeItsQuestion)
+{
+    QPointer<TViewForm> view = edit<TViewForm>(catViews);
+    ASSERT_TRUE(view);
+    view->SQLText->SetText(QStringLiteral("CREATE VIEW V (ID) AS select ID + 1 from T"));
+    view->MarkModified();
+    QPointer<TEditException> exception = editException();
+    ASSERT_TRUE(exception);
+    exception->ExText->setPlainText(QStringLiteral("not saved"));
+    ASSERT_EQ(MainForm->MdiArea()->activeSubWindow()->widget(), exception.data());
+    // The view closes after its save: compared by address only.
+    const QWidget* const viewWindow = view.data();
+
+    QList<QWidget*> inFront;
+    const auto noteFront = [&inFront] {
+        QMdiSubWindow* active = MainForm->MdiArea()->activeSubWindow();
+        inFront << (active ? active->widget() : nullptr);
+    };
+    // Yes for the view, No for the exception, then No to the quit.
+    script.answerMessage(qv::mrYes, noteFront);
+    script.answerMessage(qv::mrNo, noteFront);
+    script.answerMessage(qv::mrNo);
+    MainForm->FileExitItem->trigger();
+    QTest::qWait(20);
+    ASSERT_EQ(script.messages(), (QStringList{QStringLiteral("Save changes ?"), QStringLiteral("Save changes ?"),
+                                              QStringLiteral("Do you want to quit Qorvane ?")}));
+    ASSERT_EQ(inFront.size(), 2);
+    EXPECT_EQ(inFront[0], viewWindow);
+    EXPECT_EQ(inFront[1], exception.data());
+    EXPECT_EQ(committed(QStringLiteral("select ID from V where ID = 2")), QStringLiteral("2"));
+    EXPECT_EQ(committed(QStringLiteral("select rdb$message from rdb$exceptions where rdb$exception_name = 'E'")),
+              QStringLiteral("as it was"));
+    ASSERT_TRUE(exception);
+    script.answerMessage(qv::mrNo);
+    exception->close();
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, QuitQuestion, ::testing::ValuesIn(qvtest::allTargets()), qvtest::targetName);
