@@ -440,7 +440,7 @@ bool TEditProc::SaveProcedure()
     } catch (const std::exception& error) {
         const QString message = ErrorText(error);
         qv::messageDlg(message, qv::mtError, qv::mbOK);
-        const QPoint caret = BodyCaretForError(message, text, bodyAt, BodyLines());
+        const QPoint caret = BodyCaretForError(message, text, bodyAt, BodyLines(), &database->TextCodec());
         if (!caret.isNull()) {
             SQLText->setFocus();
             SQLText->SetCaretXY(caret);

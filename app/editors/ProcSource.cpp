@@ -5,6 +5,7 @@
 #include "access/QvSqlRead.h"
 #include "access/QvSqlScan.h"
 #include "access/QvSqlText.h"
+#include "access/QvTextCodec.h"
 #include "app/shell/MyConst.h"
 #include "components/StrUtils.h"
 
@@ -394,8 +395,28 @@ QPoint ErrorPosition(const QString& message)
     return {column, line};
 }
 
+namespace {
+
+// The position in a line that a server's column (1-based, counted in the
+// bytes of the text as sent) names.
+qsizetype ColumnPosition(QStringView text, qsizetype lineStart, int column, const QvTextCodec* codec)
+{
+    if (!codec || !codec->multiByte())
+        return lineStart + qsizetype(column) - 1;
+    qsizetype bytes = 0;
+    qsizetype at = lineStart;
+    while (at < text.size() && bytes < column - 1 && text.at(at) != u'\n') {
+        const qsizetype length = at + 1 < text.size() && text.at(at).isHighSurrogate() ? 2 : 1;
+        bytes += codec->encode(text.mid(at, length).toString()).size();
+        at += length;
+    }
+    return at;
+}
+
+} // namespace
+
 QPoint BodyCaretForError(const QString& message, const QString& executedText, qsizetype bodyAt,
-                         const QStringList& bodyLines)
+                         const QStringList& bodyLines, const QvTextCodec* codec)
 {
     const QPoint position = ErrorPosition(message);
     if (position.isNull() || bodyAt < 0 || bodyAt > executedText.size())
@@ -410,7 +431,7 @@ QPoint BodyCaretForError(const QString& message, const QString& executedText, qs
         }
         lineStart = feed + 1;
     }
-    const qsizetype at = std::min(lineStart + qsizetype(position.x()) - 1, executedText.size());
+    const qsizetype at = std::min(ColumnPosition(executedText, lineStart, position.x(), codec), executedText.size());
     // A place in the declarations before the body is not in the body editor.
     if (at < bodyAt)
         return {};

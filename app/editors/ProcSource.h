@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class QvTextCodec;
 class TCharSet;
 
 // One row of a parameter or variable grid.
@@ -112,9 +113,10 @@ QPoint ErrorPosition(const QString& message);
 
 // The caret position in the body editor for a server message about an
 // executed text whose body starts at bodyAt: the place the server names
-// (lines counted by line feeds from the text's first, columns from 1), as a
+// (lines counted by line feeds from the text's first, columns from 1 in the
+// bytes of the text as the codec, when given, sends it), as a
 // 1-based column and line of the body, a line past the body's end taken as
 // its last line's end. (0, 0) when the message names no position or one
 // before the body.
 QPoint BodyCaretForError(const QString& message, const QString& executedText, qsizetype bodyAt,
-                         const QStringList& bodyLines);
+                         const QStringList& bodyLines, const QvTextCodec* codec = nullptr);

@@ -5,6 +5,7 @@
 #include "app/editors/ProcSource.h"
 
 #include "access/QvSqlText.h"
+#include "access/QvTextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,17 @@ TEST(ProcSourceErrors, CaretFromTheServersLineAndColumn)
     EXPECT_TRUE(BodyCaretForError("Token unknown - line 2, column 3", text, bodyAt, body).isNull());
     EXPECT_TRUE(BodyCaretForError("no position in this line of text", text, bodyAt, body).isNull());
     EXPECT_TRUE(BodyCaretForError("line 99999999999999, column 2", text, bodyAt, body).isNull());
+
+    // The server counts a column in the bytes of the text it was sent.
+    const QStringList accented{QStringLiteral("R = '\u00e9\u00e9' || A +;")};
+    const QString accentedText =
+        ProcedureText("P", ExampleInputs, ExampleOutputs, ExampleLocals, accented, 3, {}, &bodyAt);
+    const QvTextCodec utf8(QStringLiteral("UTF8"));
+    const QvTextCodec win1252(QStringLiteral("WIN1252"));
+    EXPECT_EQ(BodyCaretForError("Token unknown - line 7, column 18", accentedText, bodyAt, accented, &utf8),
+              QPoint(16, 1));
+    EXPECT_EQ(BodyCaretForError("Token unknown - line 7, column 16", accentedText, bodyAt, accented, &win1252),
+              QPoint(16, 1));
 }
 
 } // namespace
