@@ -4,7 +4,17 @@
 
 #include "app/editors/RoutineDeclarations.h"
 
+#include "WindowTest_support.h"
+#include "support/DatabaseSupport.h"
+#include "access/QvDatabase.h"
+#include "access/QvQuery.h"
+#include "access/QvTransactionScope.h"
+#include "app/editors/ProcSource.h"
+#include "app/shell/CatalogQuery.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -91,6 +101,54 @@ TEST(RoutineDeclarations, DeclarationCellsAcceptWhatTheServerDeclares)
                              "cursor for (select 1 from rdb$database)"})
         EXPECT_FALSE(IsValidDeclarationText(QString::fromUtf8(text), false)) << text;
     EXPECT_FALSE(IsValidDeclarationText(QStringLiteral("cursor for select 1 from rdb$database"), true));
+}
+
+// What the debugger takes from a stored procedure: each parameter's and
+// variable's base type beside the declaration as written.
+TEST(RoutineDeclarations, BaseTypesComeFromTheCatalogue)
+{
+    const qvtest::Target target = qvtest::embeddedTarget();
+    const qvtest::TempDir dir;
+    auto database = std::make_unique<TQvDatabase>();
+    database->SetDBName(qvtest::createDialect3Database(target, dir, QStringLiteral("decl.fdb"),
+                                                       qveditors::DeclarationSchema(QStringLiteral("UTF8")),
+                                                       QStringLiteral("UTF8")));
+    database->SetDBParams(qvtest::connectParams(target));
+    database->Open();
+    TQvTransaction transaction;
+    transaction.AddDatabase(database.get());
+    TQvQuery query;
+    query.SetDatabase(database.get());
+    query.SetTransaction(&transaction);
+    TQvTransactionScope scope(transaction);
+    const TRoutineDeclarations parameters = ReadProcedureParameters(query, QStringLiteral("SP_ADD"));
+    ASSERT_EQ(parameters.size(), 10);
+    const TDeclarationParts& id = parameters.at(0).Parts;
+    EXPECT_EQ(id.Column, QStringLiteral("PEER.ID"));
+    EXPECT_EQ(id.BaseType, QStringLiteral("Integer"));
+    EXPECT_TRUE(id.NotNull);
+    const TDeclarationParts& ignore = parameters.at(6).Parts;
+    EXPECT_EQ(parameters.at(6).Text, QStringLiteral("DM_SIGN default 0"));
+    EXPECT_EQ(ignore.Domain, QStringLiteral("DM_SIGN"));
+    EXPECT_EQ(ignore.BaseType, QStringLiteral("Smallint"));
+    EXPECT_EQ(ignore.Default, QStringLiteral("0"));
+    EXPECT_EQ(parameters.at(7).Kind, TDeclarationKind::Output);
+    EXPECT_EQ(parameters.at(9).Parts.BaseType, QStringLiteral("Varchar(20) COLLATE UNICODE_CI"));
+
+    QString source;
+    {
+        const TCatalogQuery rows(query, database.get(),
+                                 QStringLiteral("select rdb$procedure_source from rdb$procedures"
+                                                " where rdb$procedure_name = 'SP_ADD'"));
+        source = rows.Text(0);
+    }
+    TRoutineDeclarations locals = ReadLocalDeclarations(QStringView(source).left(MainBeginPosition(source)));
+    ResolveBaseTypes(query, locals);
+    scope.Commit();
+    QStringList baseTypes;
+    for (const TRoutineDeclaration& local : locals)
+        baseTypes << local.Parts.BaseType;
+    EXPECT_EQ(baseTypes, (QStringList{"Smallint", "int", "integer", "Smallint", "Varchar(80)", "", ""}));
 }
 
 } // namespace
