@@ -510,7 +510,8 @@ TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
         const QString collate = charset == u"UTF8"      ? QStringLiteral(" COLLATE UNICODE_CI")
                                 : charset == u"WIN1252" ? QStringLiteral(" COLLATE PXW_INTL")
                                                         : QString();
-        const QString other = charset == u"UTF8" ? QStringLiteral("WIN1252") : QStringLiteral("UTF8");
+        const QString other = charset == u"UTF8" ? QStringLiteral("WIN1252 NOT NULL COLLATE PXW_INTL")
+                                                 : QStringLiteral("UTF8 NOT NULL COLLATE UNICODE_CI");
         EXPECT_EQ(editor->Inputs->Rows(), (TParamRows{{"A_ID", "TYPE OF COLUMN PEER.ID NOT NULL", ""},
                                                       {"A_UNIT", "TYPE OF DM_UNIT", ""},
                                                       {"A_NAME", "DM_NAME NOT NULL" + collate, ""},
