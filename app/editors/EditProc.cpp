@@ -362,7 +362,8 @@ void TEditProc::LoadParameters(TQvQuery& query, const QString& name)
 {
     TParamRows inputs;
     TParamRows outputs;
-    for (const TRoutineDeclaration& parameter : ReadProcedureParameters(query, name)) {
+    m_parameters = ReadProcedureParameters(query, name);
+    for (const TRoutineDeclaration& parameter : m_parameters) {
         const TParamRow row{parameter.Name, parameter.Text, parameter.Description};
         (parameter.Kind == TDeclarationKind::Input ? inputs : outputs) << row;
     }
@@ -514,6 +515,16 @@ void TEditProc::ViewGenTextBtnClick()
     qv::showModal(preview);
 }
 
+QString TEditProc::DebugType(const TParamRow& row, bool local) const
+{
+    // A parameter as it was read knows what its domain or column stands for.
+    for (const TRoutineDeclaration& parameter : m_parameters)
+        if (!local && parameter.Name == row.Name && parameter.Text == row.Type)
+            return parameter.Parts.BaseType;
+    const TDeclarationParts parts = ParseDeclarationText(row.Type, local);
+    return parts.BaseType.isEmpty() ? row.Type : parts.BaseType;
+}
+
 TProcDebugData TEditProc::DebugData() const
 {
     TProcDebugData data;
@@ -524,7 +535,7 @@ TProcDebugData TEditProc::DebugData() const
     for (int kind = 0; kind < 3; ++kind) {
         for (const TParamRow& row : grids[kind]->NamedRows()) {
             const QString name = row.Name.trimmed();
-            data.Vars << TProcDebugVar{name, row.Type, kind};
+            data.Vars << TProcDebugVar{name, DebugType(row, kind == 2), kind};
             data.HintVars << name;
         }
     }

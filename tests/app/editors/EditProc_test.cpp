@@ -530,6 +530,12 @@ TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
                               {"V_UNIT", "type of DM_UNIT not null = 'kg'", ""},
                               {"C_PEER", "cursor for (select STATE from PEER where ID = :A_ID)", ""}}));
         EXPECT_EQ(editor->BodyLines().first(), QStringLiteral("  open C_PEER;"));
+        // The debugger declares its variables with the types they stand for.
+        const TProcDebugData debug = editor->DebugData();
+        ASSERT_EQ(debug.Vars.size(), 16);
+        EXPECT_EQ(debug.Vars.at(0).Type, QStringLiteral("Integer"));
+        EXPECT_EQ(debug.Vars.at(6).Type, QStringLiteral("Smallint"));
+        EXPECT_EQ(debug.Vars.at(11).Type, QStringLiteral("int"));
 
         // A blank typed and taken back: nothing changed, and F2 saves it.
         editor->SQLText->setFocus();
