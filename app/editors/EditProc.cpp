@@ -114,8 +114,11 @@ TEditProc::TEditProc(quint64 dbId, QWidget* parent)
     ParamDescr3->setToolTip(QStringLiteral("Edit local variables description"));
     Locals->SetLocals(true);
     const QList<TParamGrid*> group{Inputs, Outputs, Locals};
-    for (TParamGrid* grid : group)
+    const auto domainKnown = DomainLookup([this] { return Database(); });
+    for (TParamGrid* grid : group) {
         grid->SetGroup(group);
+        grid->DomainKnown = domainKnown;
+    }
 
     auto* bodyPart = new QWidget(split);
     CreateBody(bodyPart);

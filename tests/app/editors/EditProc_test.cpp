@@ -560,7 +560,14 @@ TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
         ASSERT_TRUE(editor);
         editor->AddVarBtn2->trigger();
         TypeCell(editor->OutputList, "R_NEW");
+        // A domain the database does not have is refused where it is typed.
+        script.answerMessage(qv::mrOk);
+        TypeCell(editor->OutputList, "DM_SIGNX");
+        EXPECT_EQ(script.messages(), QStringList{"\"DM_SIGNX\"  is not valid Type"});
+        EXPECT_EQ(editor->OutputList->Row(), 4);
+        script.clearShown();
         TypeCell(editor->OutputList, "DM_SIGN");
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         editor->AddVarBtn3->trigger();
         TypeCell(editor->LocalList, "V_NEW");
