@@ -8,8 +8,9 @@
 //
 // TParamGrid puts the shared behaviour on a grid: reading and writing its
 // rows, adding, removing and swapping rows, the checks of its cells (a name
-// the server accepts, no name twice in the editor's grids, a known type),
-// the keys of the grids and the description hint.
+// the server accepts, no name twice in the editor's grids, a declaration
+// RoutineDeclarations reads: a type, a domain, TYPE OF, NOT NULL, a default,
+// a cursor in a locals grid), the keys of the grids and the description hint.
 
 #include "app/editors/ProcSource.h"
 #include "components/TgGrid.h"
@@ -21,6 +22,7 @@
 
 #include <functional>
 
+class TQvDatabase;
 class TtgHintWindow;
 
 // Grid columns.
@@ -31,6 +33,10 @@ inline constexpr int ParamDescriptionCol = 2;
 // The types the type column offers: the procedure editor's list, and with
 // blobs the trigger editor's; a dialect-3 database's newer types with them.
 QStringList ParamTypeItems(bool withBlob, int dialect = 3);
+
+// A DomainKnown for the grids of one window: the database's domains, read
+// once when first asked. A database that cannot be read takes every name.
+std::function<bool(const QString& domain)> DomainLookup(const std::function<TQvDatabase*()>& database);
 
 class TParamGrid : public QObject
 {
@@ -57,9 +63,16 @@ public:
     void SetDialect(int dialect) { m_dialect = dialect; }
     int Dialect() const { return m_dialect; }
 
+    // A grid of local variables, whose rows may declare cursors too.
+    void SetLocals(bool locals) { m_locals = locals; }
+
     // The grids of one editor: names must differ across all of them.
     void SetGroup(const QList<TParamGrid*>& group) { m_group = group; }
     const QList<TParamGrid*>& Group() const { return m_group; }
+
+    // Whether a domain of that stored name exists; a type cell naming one
+    // that does not is refused. Unset: every domain is taken.
+    std::function<bool(const QString& domain)> DomainKnown;
 
     // Something changed in the grid (editing a cell, adding, removing or
     // moving rows, the description dialog).
@@ -96,7 +109,7 @@ public:
     bool CheckEmptyCells();
     // The check of a cell being left: a name the server accepts and no
     // other row of the group with the same name ("Duplicate Identifier !"),
-    // or a known type. False keeps the user in the cell.
+    // or a declaration. False keeps the user in the cell.
     bool CheckCell(int col, int row);
     // Every name and type of every row, as saving needs them: the first
     // refused cell is selected and its message shown.
@@ -125,6 +138,7 @@ private:
     QPointer<TTypedGrid> m_grid;
     TKeys m_keys;
     int m_dialect = 3;
+    bool m_locals = false;
     QList<TParamGrid*> m_group;
     QPointer<TtgHintWindow> m_hint;
 };
