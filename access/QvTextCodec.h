@@ -21,10 +21,8 @@ public:
     // Whether some character of the set takes more than one byte, as the
     // server reads statement text in it.
     bool multiByte() const { return m_multiByte; }
-    QvSql::CharacterBytes characterBytes() const
-    {
-        return m_multiByte ? QvSql::CharacterBytes::Multi : QvSql::CharacterBytes::Single;
-    }
+    // How the server reads the set's characters as bytes (q'...' literals).
+    const QvSql::CharacterBytes& characterBytes() const { return m_characterBytes; }
 
     QString decode(const char* bytes, qsizetype length) const;
     // Characters the set cannot carry come out as its substitute ("?").
@@ -54,4 +52,5 @@ private:
     Kind m_kind = Latin1;
     bool m_multiByte = false;
     QByteArray m_converterName;
+    QvSql::CharacterBytes m_characterBytes;
 };

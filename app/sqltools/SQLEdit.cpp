@@ -465,7 +465,7 @@ void TSQLEditor::BindDatabase()
     });
     SetObjectLinkWords(Syntax, m_dbId);
     // q'...' literals are painted as the connection's character set reads them.
-    Syntax->SetMultiByteText(m_database->TextCodec().multiByte());
+    Syntax->SetCharacterBytes(m_database->TextCodec().characterBytes());
 }
 
 int TSQLEditor::DBNumber() const
