@@ -464,8 +464,6 @@ void TSQLEditor::BindDatabase()
         PagesChange();
     });
     SetObjectLinkWords(Syntax, m_dbId);
-    // q'...' literals are painted as the connection's character set reads them.
-    Syntax->SetCharacterBytes(m_database->TextCodec().characterBytes());
 }
 
 int TSQLEditor::DBNumber() const
