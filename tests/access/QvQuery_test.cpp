@@ -49,6 +49,19 @@ TEST(PreprocessSQL, NamedMarksBecomeQuestionMarks)
     EXPECT_EQ(names, (QStringList{QStringLiteral("new_a"), QStringLiteral("OLD_ID")}));
 }
 
+// On SJIS_0208 the second byte of U+2015 (81 5C) ends q'\...\' where the
+// server ends it: the mark after it is a parameter, not the literal's text.
+TEST(PreprocessSQL, AlternativeQuotesEndWhereTheConnectionsSetEndsThem)
+{
+    const QString sql = QStringLiteral("select q'\\\u2015', :p, '\\' from t");
+    QStringList names;
+    EXPECT_EQ(PreprocessSQL(sql, names), sql);
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_EQ(PreprocessSQL(sql, names, QvTextCodec(QStringLiteral("SJIS_0208")).characterBytes()),
+              QStringLiteral("select q'\\\u2015', ?, '\\' from t"));
+    EXPECT_EQ(names, QStringList{QStringLiteral("p")});
+}
+
 TEST(PreprocessSQL, StringsAndCommentsAreCopiedUnchanged)
 {
     QStringList names;
