@@ -49,19 +49,6 @@ TEST(PreprocessSQL, NamedMarksBecomeQuestionMarks)
     EXPECT_EQ(names, (QStringList{QStringLiteral("new_a"), QStringLiteral("OLD_ID")}));
 }
 
-// On SJIS_0208 the second byte of U+2015 (81 5C) ends q'\...\' where the
-// server ends it: the mark after it is a parameter, not the literal's text.
-TEST(PreprocessSQL, AlternativeQuotesEndWhereTheConnectionsSetEndsThem)
-{
-    const QString sql = QStringLiteral("select q'\\\u2015', :p, '\\' from t");
-    QStringList names;
-    EXPECT_EQ(PreprocessSQL(sql, names), sql);
-    EXPECT_TRUE(names.isEmpty());
-    EXPECT_EQ(PreprocessSQL(sql, names, QvTextCodec(QStringLiteral("SJIS_0208")).characterBytes()),
-              QStringLiteral("select q'\\\u2015', ?, '\\' from t"));
-    EXPECT_EQ(names, QStringList{QStringLiteral("p")});
-}
-
 TEST(PreprocessSQL, StringsAndCommentsAreCopiedUnchanged)
 {
     QStringList names;
@@ -759,6 +746,29 @@ TEST_P(QueryOnTarget, ParametersOfUnlistedTypes)
                                              select.Fields(2).IsNull() ? QStringLiteral("null") : select.Fields(2).AsString());
     EXPECT_EQ(rows, (QStringList{QStringLiteral("1|12345678901|TRUE"), QStringLiteral("2|-7|null"),
                                  QStringLiteral("3|null|FALSE")}));
+}
+
+// On an SJIS_0208 connection the server ends q'\...\' at the second byte of
+// U+2015 (81 5C): the mark after it is a parameter.
+TEST_P(QueryOnTarget, ParameterMarksAfterAnAlternativeQuoteEndedInsideACharacter)
+{
+    const std::unique_ptr<TQvDatabase> sjis =
+        qvaccess::createDialect3Database(GetParam(), dir, QStringLiteral("sjis.fdb"), QStringLiteral("SJIS_0208"));
+    TQvTransaction work;
+    sjis->SetDefaultTransaction(&work);
+    work.StartTransaction();
+    TQvQuery q;
+    q.SetDatabase(sjis.get());
+    q.SetSQLText(QStringLiteral("select octet_length(_OCTETS q'\\\u2015'), cast(:p as integer), '\\' from rdb$database"));
+    q.Prepare();
+    ASSERT_EQ(q.Params().Names(), QStringList{QStringLiteral("P")});
+    q.Params().ByName(QStringLiteral("P"))->SetAsLong(7);
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsLong(), 1);
+    EXPECT_EQ(q.Fields(1).AsLong(), 7);
+    EXPECT_EQ(q.Fields(2).AsString(), QStringLiteral("\\"));
+    q.Close();
+    work.Commit();
 }
 
 TEST_P(QueryOnTarget, DateTimeAndExactNumbersOfADialect3Database)
