@@ -7,7 +7,8 @@
 // Everything that looks into SQL text for words or statements reads it
 // through this, so a quote or a comment mark means the same to all of them
 // (the editor's highlighter keeps its own scanner, whose states it stores
-// line by line beside the text).
+// line by line beside the text; it reads q'...' literals through the same
+// TCharacterBytes).
 
 #include "platform/CharacterBytes.h"
 
