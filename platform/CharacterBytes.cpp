@@ -137,7 +137,7 @@ bool TCharacterBytes::OpensAlternativeQuote(QStringView text, qsizetype at, TAlt
             return false;
         first = quint8(bytes.front());
         quote.ContentStart = at + 4;
-        quote.ClosesAfterOpener = bytes.size() > 1 && quint8(bytes.back()) == first;
+        quote.ClosesAfterOpener = bytes.size() > 1 && quint8(bytes.back()) == closerOf(first);
     } else {
         first = m_table->First[opener];
         quote.ClosesAfterOpener = !m_table->OneByte[opener] && m_table->Last[opener] == closerOf(first);

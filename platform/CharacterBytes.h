@@ -29,14 +29,13 @@ class TCharacterBytes
 public:
     // One byte a character, the character itself: NONE and the one-byte sets.
     TCharacterBytes() = default;
-    // The set Qt converts by that name (UTF-8, Shift_JIS, GBK, ...).
+    // The set Qt converts by that name (UTF-8, Shift_JIS, GBK, ...); one byte
+    // a character when Qt knows no such converter.
     static TCharacterBytes OfConverter(const QByteArray& converterName);
     // The same set's bytes, each held as the character of its value (Latin-1):
     // a file read before its text is known.
     TCharacterBytes AsLatin1Bytes() const;
 
-    // Whether each character is a byte of its own (the comparison is then by characters).
-    bool IsSingle() const { return !m_table || m_latin1Bytes; }
     bool operator==(const TCharacterBytes& other) const
     {
         return m_table == other.m_table && m_latin1Bytes == other.m_latin1Bytes;
