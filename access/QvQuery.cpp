@@ -34,7 +34,7 @@ unsigned short StatementLength(const QByteArray& text)
 
 } // namespace
 
-QString PreprocessSQL(const QString& sql, QStringList& names)
+QString PreprocessSQL(const QString& sql, QStringList& names, const QvSql::CharacterBytes& bytes)
 {
     QString processed;
     processed.reserve(sql.size());
@@ -66,7 +66,7 @@ QString PreprocessSQL(const QString& sql, QStringList& names)
             i = end - 1;
         }
         return true;
-    });
+    }, QvSql::ScanState::Code, QString(), bytes);
     return processed;
 }
 
@@ -250,10 +250,11 @@ void TQvQuery::Prepare()
     if (m_prepared)
         return;
     QStringList names;
-    m_processedSQL = m_paramCheck ? PreprocessSQL(SQLText(), names) : SQLText();
+    TQvDatabase* database = m_base.Database();
+    m_processedSQL =
+        m_paramCheck ? PreprocessSQL(SQLText(), names, database->TextCodec().characterBytes()) : SQLText();
     if (m_processedSQL.trimmed().isEmpty())
         QvError(qveEmptyQuery);
-    TQvDatabase* database = m_base.Database();
     Call(isc_dsql_alloc_statement2(StatusVector(), m_base.GetDBHandle(), &m_handle), true);
     try {
         const QByteArray text = database->TextCodec().encodeStrict(m_processedSQL, QStringLiteral("The statement"));

@@ -22,7 +22,9 @@ class TStream;
 // the server's "?" marks, outside strings and comments. `names` receives the
 // parameter names in the order they occur. Client error 49 on a mark without
 // a name and on a string or comment left open at the end of the text.
-QString PreprocessSQL(const QString& sql, QStringList& names);
+// `bytes`: how the connection's character set reads q'...' literals.
+QString PreprocessSQL(const QString& sql, QStringList& names,
+                      const QvSql::CharacterBytes& bytes = QvSql::CharacterBytes());
 
 // One parameter or column: its value in the server's representation, with
 // typed readers and writers and a null flag.

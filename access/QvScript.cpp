@@ -93,7 +93,7 @@ private:
 
 EScriptCommentError::EScriptCommentError() : std::runtime_error("Error parsing comments") {}
 
-QStringList ScriptTokens(const QStringList& lines, int limit, QvSql::CharacterBytes bytes)
+QStringList ScriptTokens(const QStringList& lines, int limit, const QvSql::CharacterBytes& bytes)
 {
     QStringList tokens;
     QString token;
@@ -206,7 +206,7 @@ public:
     }
 
     // Statements are read as the connection they go to reads them.
-    void SetCharacterBytes(QvSql::CharacterBytes bytes) { m_bytes = bytes; }
+    void SetCharacterBytes(const QvSql::CharacterBytes& bytes) { m_bytes = bytes; }
 
     // Whether a /* */ comment is still open.
     bool InComment() const { return m_state == QvSql::ScanState::Comment; }
@@ -231,7 +231,7 @@ public:
 
 private:
     QvSql::ScanState m_state = QvSql::ScanState::Code;
-    QvSql::CharacterBytes m_bytes = QvSql::CharacterBytes::Single;
+    QvSql::CharacterBytes m_bytes;
 };
 
 TQvScript::TQvScript(QObject* parent) : TQvQuery(parent) {}
@@ -276,7 +276,7 @@ void TQvScript::ExecuteScript()
     m_stoppedAtLine = 0;
     m_dialect = 0;
     m_names.clear();
-    m_namesBytes = QvSql::CharacterBytes::Single;
+    m_namesBytes = {};
     Close();
     SetSQL({});
     SetSQLDialect(0);
@@ -693,7 +693,7 @@ bool TQvScript::RunsImmediately(const QStringList& tokens, const QString& text) 
     return immediate;
 }
 
-QvSql::CharacterBytes TQvScript::TextBytes() const
+const QvSql::CharacterBytes& TQvScript::TextBytes() const
 {
     const TQvDatabase* database = Database();
     return database && database->Connected() ? database->TextCodec().characterBytes() : m_namesBytes;

@@ -37,7 +37,7 @@ public:
 // raises EScriptCommentError for an unclosed "/*" or a "*/" outside a comment.
 // `bytes` tells how the connection's character set reads q'...' literals.
 QStringList ScriptTokens(const QStringList& lines, int limit = -1,
-                         QvSql::CharacterBytes bytes = QvSql::CharacterBytes::Single);
+                         const QvSql::CharacterBytes& bytes = QvSql::CharacterBytes());
 
 // The lines of a script's text. A line ends at a line feed, together with
 // the carriage returns right before it (a file written with CR LF line ends
@@ -120,7 +120,7 @@ private:
     void ShowParameterLines(const QStringList& lines);
     // How the server reads statement text on the connection in force (the
     // open one, else the one SET NAMES chose for the next).
-    QvSql::CharacterBytes TextBytes() const;
+    const QvSql::CharacterBytes& TextBytes() const;
     void StartIfConnected();
     TQvDatabase& RequireDatabase() const;
     TQvTransaction& RequireTransaction() const;
@@ -138,7 +138,7 @@ private:
     int m_stoppedAtLine = 0;
     int m_dialect = 0;
     QString m_names;
-    QvSql::CharacterBytes m_namesBytes = QvSql::CharacterBytes::Single;
+    QvSql::CharacterBytes m_namesBytes;
     int m_lineNo = 0;
     int m_numLines = 0;
     // The transaction's work since it started or was last committed.

@@ -53,6 +53,14 @@ QString decodeLeadingPart(QByteArrayView bytes)
 
 } // namespace
 
+TNamesTracker::TNamesTracker(Pieces pieces) : m_pieces(pieces), m_bytes(bytesOf(QStringLiteral("UTF8"))) {}
+
+QvSql::CharacterBytes TNamesTracker::bytesOf(const QString& characterSet) const
+{
+    const QvSql::CharacterBytes bytes = QvTextCodec(characterSet).characterBytes();
+    return m_pieces == Pieces::Bytes ? bytes.AsLatin1Bytes() : bytes;
+}
+
 QList<TNamesTracker::Change> TNamesTracker::Read(QStringView piece)
 {
     QList<Change> changes;
@@ -99,7 +107,7 @@ QList<TNamesTracker::Change> TNamesTracker::Read(QStringView piece)
         if (changes.size() == found)
             return changes;
         m_state = QvSql::ScanState::Code;
-        m_bytes = QvTextCodec(changes.back().CharacterSet).characterBytes();
+        m_bytes = bytesOf(changes.back().CharacterSet);
         from = changes.back().Position;
     }
 }
@@ -152,7 +160,7 @@ QString Decode(const QByteArray& bytes)
 {
     // One character per byte: the words and quotes that find SET NAMES are
     // ASCII in every character set a connection can have.
-    TNamesTracker names;
+    TNamesTracker names(TNamesTracker::Pieces::Bytes);
     QString scanned = QString::fromLatin1(bytes);
     const QList<TNamesTracker::Change> changes = names.Read(scanned);
     const QByteArrayView all(bytes);

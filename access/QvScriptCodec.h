@@ -32,6 +32,11 @@ public:
         QString CharacterSet;
     };
 
+    // What the pieces hold: the script's text, or its file's bytes with a
+    // character for each byte (Latin-1) before the text is known.
+    enum class Pieces { Text, Bytes };
+    explicit TNamesTracker(Pieces pieces = Pieces::Text);
+
     // The changes in the next piece, in order.
     QList<Change> Read(QStringView piece);
 
@@ -39,10 +44,12 @@ private:
     enum class Expect { Set, Names, Name };
 
     void Word(QStringView word, qsizetype end, QList<Change>& changes);
+    QvSql::CharacterBytes bytesOf(const QString& characterSet) const;
 
+    Pieces m_pieces;
     QvSql::ScanState m_state = QvSql::ScanState::Code;
     // UTF-8 until a SET NAMES
-    QvSql::CharacterBytes m_bytes = QvSql::CharacterBytes::Multi;
+    QvSql::CharacterBytes m_bytes;
     Expect m_expect = Expect::Set;
 };
 

@@ -9,23 +9,6 @@ bool IsNameCharacter(QChar c)
         || u == u'$';
 }
 
-namespace {
-
-// q'(...)', q'{...}', q'[...]' and q'<...>' close with the partner of their
-// opening character, any other opening character with itself.
-char16_t closerOf(QChar opener)
-{
-    switch (opener.unicode()) {
-    case u'(': return u')';
-    case u'{': return u'}';
-    case u'[': return u']';
-    case u'<': return u'>';
-    default: return opener.unicode();
-    }
-}
-
-} // namespace
-
 Scanner::Scanner(QStringView text, ScanState start) : m_text(text), m_state(start) {}
 
 qsizetype Scanner::stringEnd(qsizetype from, QChar quote, bool& closed) const
@@ -45,32 +28,21 @@ qsizetype Scanner::stringEnd(qsizetype from, QChar quote, bool& closed) const
     return size;
 }
 
-// The literal runs to the first closing character followed by a quote;
-// nothing inside it is doubled.
-qsizetype Scanner::alternativeEnd(qsizetype from, char16_t closer, bool& closed) const
+qsizetype Scanner::alternativeEnd(qsizetype from, char16_t closer, bool closesAtFrom, bool& closed) const
 {
-    const qsizetype size = m_text.size();
-    for (qsizetype i = from; i + 1 < size; ++i) {
-        if (m_text[i] == closer && m_text[i + 1] == u'\'') {
-            closed = true;
-            return i + 2;
-        }
-    }
-    closed = false;
-    return size;
+    const qsizetype end = m_bytes.AlternativeQuoteEnd(m_text, from, closer, closesAtFrom);
+    closed = end >= 0;
+    return closed ? end : m_text.size();
 }
 
 // A "q" or "Q" that begins a word, then a quote and the opening character.
 // A line break never opens one, so a line read on its own tells the same.
-bool Scanner::alternativeStartsAt(qsizetype at) const
+bool Scanner::alternativeStartsAt(qsizetype at, TAlternativeQuote& quote) const
 {
     const QChar c = m_text[at];
-    if ((c != u'q' && c != u'Q') || at + 2 >= m_text.size() || m_text[at + 1] != u'\'')
+    if ((c != u'q' && c != u'Q') || (at > 0 && IsNameCharacter(m_text[at - 1])))
         return false;
-    const QChar opener = m_text[at + 2];
-    if (m_bytes == CharacterBytes::Multi && opener.unicode() >= 0x80)
-        return false;
-    return opener != u'\n' && opener != u'\r' && (at == 0 || !IsNameCharacter(m_text[at - 1]));
+    return m_bytes.OpensAlternativeQuote(m_text, at, quote);
 }
 
 qsizetype Scanner::commentEnd(qsizetype from, bool& closed) const
@@ -84,7 +56,8 @@ bool Scanner::startsSpan(qsizetype at) const
 {
     const QChar c = m_text[at];
     const QChar next = at + 1 < m_text.size() ? m_text[at + 1] : QChar();
-    if (c == u'\'' || c == u'"' || alternativeStartsAt(at))
+    TAlternativeQuote quote;
+    if (c == u'\'' || c == u'"' || alternativeStartsAt(at, quote))
         return true;
     if ((c == u'/' && next == u'*') || (c == u'-' && next == u'-'))
         return true;
@@ -123,7 +96,7 @@ bool Scanner::Next(Span& span)
         break;
     case ScanState::AlternativeQuoted:
         span.Kind = SpanKind::String;
-        end = alternativeEnd(m_position, m_state.Closer, span.Closed);
+        end = alternativeEnd(m_position, m_state.Closer, false, span.Closed);
         break;
     case ScanState::Comment:
         span.Kind = SpanKind::Comment;
@@ -137,12 +110,11 @@ bool Scanner::Next(Span& span)
             end = stringEnd(m_position + 1, c, span.Closed);
             if (!span.Closed)
                 m_state = c == u'\'' ? ScanState::SingleQuoted : ScanState::DoubleQuoted;
-        } else if (alternativeStartsAt(m_position)) {
+        } else if (TAlternativeQuote quote; alternativeStartsAt(m_position, quote)) {
             span.Kind = SpanKind::String;
-            const char16_t closer = closerOf(m_text[m_position + 2]);
-            end = alternativeEnd(m_position + 3, closer, span.Closed);
+            end = alternativeEnd(quote.ContentStart, quote.Closer, quote.ClosesAfterOpener, span.Closed);
             if (!span.Closed)
-                m_state = ScanState(ScanState::AlternativeQuoted, closer);
+                m_state = ScanState(ScanState::AlternativeQuoted, quote.Closer);
         } else if (c == u'/' && next == u'*') {
             span.Kind = SpanKind::Comment;
             end = commentEnd(m_position + 2, span.Closed);

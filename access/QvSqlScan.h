@@ -7,7 +7,10 @@
 // Everything that looks into SQL text for words or statements reads it
 // through this, so a quote or a comment mark means the same to all of them
 // (the editor's highlighter keeps its own scanner, whose states it stores
-// line by line beside the text).
+// line by line beside the text; it reads q'...' literals through the same
+// TCharacterBytes).
+
+#include "platform/CharacterBytes.h"
 
 #include <QString>
 #include <QStringView>
@@ -22,20 +25,16 @@ enum class SpanKind {
     Terminator,  // the terminator set on the scanner, found in code
 };
 
-// How the text's character set stores a character. The server reads a
-// statement's bytes: on a set where some characters take more than one byte
-// (UTF8, UNICODE_FSS, the East Asian sets) a q'...' literal opens only on an
-// ASCII character, and "q" before a quote and any other character is a name
-// followed by an ordinary string. On a one-byte set (NONE included) every
-// character may open one.
-enum class CharacterBytes : quint8 { Single, Multi };
+// How the text's character set stores a character: the server reads a
+// q'...' literal's opener and closer as bytes (see TCharacterBytes).
+using CharacterBytes = TCharacterBytes;
 
 // A character of a plain name or parameter name: an ASCII letter or digit, "_" or "$".
 bool IsNameCharacter(QChar c);
 
 // Where the scanner stands between two pieces of one text that is read
 // piece by piece (a script line by line): a string or comment may go on. A
-// q'...' literal keeps the character that ends it.
+// q'...' literal keeps the character (on a multi-byte set, the byte) that ends it.
 struct ScanState
 {
     enum Kind : quint8 { Code, SingleQuoted, DoubleQuoted, AlternativeQuoted, Comment };
@@ -46,7 +45,7 @@ struct ScanState
     bool operator==(const ScanState&) const = default;
 
     Kind In;
-    char16_t Closer; // of AlternativeQuoted: the character before its closing quote
+    char16_t Closer; // of AlternativeQuoted: the character (or byte) before its closing quote
 };
 
 struct Span
@@ -73,8 +72,8 @@ public:
     // empty. Comment marks are seen first, so with "/" or "*" as terminator
     // the slash of "/*" still opens a comment.
     void SetTerminator(const QString& terminator) { m_terminator = terminator; }
-    // Single unless the caller knows the text's character set is a multi-byte one.
-    void SetCharacterBytes(CharacterBytes bytes) { m_bytes = bytes; }
+    // One byte a character unless the caller knows the text's character set.
+    void SetCharacterBytes(const CharacterBytes& bytes) { m_bytes = bytes; }
 
     // The next span; false at the end of the text.
     bool Next(Span& span);
@@ -87,15 +86,15 @@ public:
 
 private:
     qsizetype stringEnd(qsizetype from, QChar quote, bool& closed) const;
-    qsizetype alternativeEnd(qsizetype from, char16_t closer, bool& closed) const;
-    bool alternativeStartsAt(qsizetype at) const;
+    qsizetype alternativeEnd(qsizetype from, char16_t closer, bool closesAtFrom, bool& closed) const;
+    bool alternativeStartsAt(qsizetype at, TAlternativeQuote& quote) const;
     qsizetype commentEnd(qsizetype from, bool& closed) const;
     bool startsSpan(qsizetype at) const;
     void advanceTo(qsizetype end);
 
     QStringView m_text;
     QString m_terminator;
-    CharacterBytes m_bytes = CharacterBytes::Single;
+    CharacterBytes m_bytes;
     ScanState m_state;
     qsizetype m_position = 0;
     int m_line = 1;
@@ -106,7 +105,7 @@ private:
 // returns false. Returns the state at the end.
 template <typename Visit>
 ScanState ForEachSpan(QStringView text, Visit&& visit, ScanState start = ScanState::Code,
-                      const QString& terminator = QString(), CharacterBytes bytes = CharacterBytes::Single)
+                      const QString& terminator = QString(), const CharacterBytes& bytes = CharacterBytes())
 {
     Scanner scanner(text, start);
     scanner.SetTerminator(terminator);

@@ -77,6 +77,9 @@ QvTextCodec::QvTextCodec(const QString& characterSet)
         // A set Qt cannot convert keeps its bytes unchanged rather than losing them.
         m_kind = QStringDecoder(m_converterName.constData()).isValid() ? Named : Latin1;
     }
+    // A set whose bytes are kept as Latin-1 has a character for each byte.
+    if (m_multiByte && m_kind != Latin1)
+        m_characterBytes = TCharacterBytes::OfConverter(m_kind == Utf8 ? QByteArrayLiteral("UTF-8") : m_converterName);
 }
 
 QString QvTextCodec::decode(const char* bytes, qsizetype length) const

@@ -22,10 +22,8 @@ public:
     // Whether some character of the set takes more than one byte, as the
     // server reads statement text in it.
     bool multiByte() const { return m_multiByte; }
-    QvSql::CharacterBytes characterBytes() const
-    {
-        return m_multiByte ? QvSql::CharacterBytes::Multi : QvSql::CharacterBytes::Single;
-    }
+    // How the server reads the set's characters as bytes (q'...' literals).
+    const QvSql::CharacterBytes& characterBytes() const { return m_characterBytes; }
 
     // A byte order mark at the start is kept as the character it is.
     QString decode(const char* bytes, qsizetype length) const;
@@ -63,4 +61,5 @@ private:
     Kind m_kind = Latin1;
     bool m_multiByte = false;
     QByteArray m_converterName;
+    QvSql::CharacterBytes m_characterBytes;
 };

@@ -105,11 +105,11 @@ void TqeGeneralSyn::SetComments(CommentStyles comments)
     DefHighlightChange();
 }
 
-void TqeGeneralSyn::SetMultiByteText(bool multiByte)
+void TqeGeneralSyn::SetCharacterBytes(const TCharacterBytes& bytes)
 {
-    if (m_multiByteText == multiByte)
+    if (m_characterBytes == bytes)
         return;
-    m_multiByteText = multiByte;
+    m_characterBytes = bytes;
     emit ScanRulesChanged();
     DefHighlightChange();
 }
@@ -421,23 +421,34 @@ void TqeGeneralSyn::BraceOpenProc()
 
 bool TqeGeneralSyn::AlternativeStringProc()
 {
-    const char16_t c = At(m_run);
-    const char16_t opener = At(m_run + 2);
-    if ((c != u'q' && c != u'Q') || At(m_run + 1) != u'\'' || opener == 0 || opener == 10 || opener == 13)
+    const QStringView line = QStringView(m_text).first(m_run + RestOfLine().size());
+    TAlternativeQuote quote;
+    if (!m_characterBytes.OpensAlternativeQuote(line, m_run, quote))
         return false;
-    if (m_multiByteText && opener >= 0x80)
-        return false;
-    // Brackets close with their partner, any other character with itself.
-    static const QStringView pairs = u"(){}[]<>";
-    const qsizetype pair = pairs.indexOf(QChar(opener));
-    const char16_t closer = pair >= 0 && pair % 2 == 0 ? pairs[pair + 1].unicode() : opener;
     // Unlike a quoted string it goes on over line breaks, as the server reads it.
     m_tokenKind = tkString;
     m_range = rsAlternativeString;
-    m_closer = closer;
-    m_run += 3;
-    RunToClosingPair(closer, u'\'');
+    m_closer = quote.Closer;
+    m_run = int(quote.ContentStart);
+    RunToAlternativeQuoteEnd(quote.ClosesAfterOpener);
     return true;
+}
+
+QStringView TqeGeneralSyn::RestOfLine() const
+{
+    int end = m_run;
+    while (end < m_len && m_text[end] != u'\n' && m_text[end] != u'\r')
+        ++end;
+    return QStringView(m_text).sliced(m_run, end - m_run);
+}
+
+void TqeGeneralSyn::RunToAlternativeQuoteEnd(bool closesAtRun)
+{
+    const QStringView rest = RestOfLine();
+    const qsizetype end = m_characterBytes.AlternativeQuoteEnd(rest, 0, m_closer, closesAtRun);
+    if (end >= 0)
+        m_range = rsUnKnown;
+    m_run += int(end >= 0 ? end : rest.size());
 }
 
 void TqeGeneralSyn::IdentProc()
@@ -509,7 +520,7 @@ void TqeGeneralSyn::AlternativeStringContinueProc()
     if (LineEndInRangeProc())
         return;
     m_tokenKind = tkString;
-    RunToClosingPair(m_closer, u'\'');
+    RunToAlternativeQuoteEnd(false);
 }
 
 TqeGeneralSyn* NewSQLSyntax(QObject* parent, const QStringList& keyWords)

@@ -2,6 +2,7 @@
 
 #include "editor/qeHighlighter.h"
 #include "editor/qeWordList.h"
+#include "platform/CharacterBytes.h"
 
 #include <QFlags>
 #include <QList>
@@ -108,12 +109,10 @@ public:
     bool IsKeyword(QStringView word) const;
     bool IsLinkWord(QStringView word) const;
 
-    // Whether the text is in a character set where some characters take more
-    // than one byte: the server then opens a q'...' literal only on an ASCII
-    // character, and reads "q" before a quote and any other character as a
-    // name and an ordinary string.
-    bool MultiByteText() const { return m_multiByteText; }
-    void SetMultiByteText(bool multiByte);
+    // How the server reads the text's characters as bytes, which decides
+    // where a q'...' literal opens and ends (one byte a character by default).
+    const TCharacterBytes& CharacterBytes() const { return m_characterBytes; }
+    void SetCharacterBytes(const TCharacterBytes& bytes);
 
     CommentStyles Comments() const { return m_comments; }
     void SetComments(CommentStyles comments);
@@ -185,9 +184,13 @@ private:
     void PasStyleProc();
     void CStyleProc();
     void AlternativeStringContinueProc();
-    // Runs the body of a comment or q'...' literal to its closing pair, which
-    // ends the range, or to the line's end, which keeps it.
+    // Runs the body of a comment to its closing pair, which ends the range,
+    // or to the line's end, which keeps it.
     void RunToClosingPair(char16_t first, char16_t second);
+    // The same for a q'...' literal, read as the server reads it.
+    void RunToAlternativeQuoteEnd(bool closesAtRun);
+    // The line from the run on, up to its line break.
+    QStringView RestOfLine() const;
     void PaintToken();
 
     TqeHighLightAttributes* MakeAttribute(const QString& name);
@@ -218,7 +221,7 @@ private:
     int m_tokenKind = tkNull;
     int m_range = rsUnKnown;
     char16_t m_closer = 0;  // of an open q'...' literal
-    bool m_multiByteText = false;
+    TCharacterBytes m_characterBytes;
 };
 
 // The highlighter of an SQL text, named "Syntax": /* */ comments and the

@@ -1,5 +1,6 @@
 #include "app/editors/ObjectLinks.h"
 
+#include "access/QvDatabase.h"
 #include "access/QvSqlText.h"
 #include "app/shell/DBListObject.h"
 #include "app/shell/ObjectDDL.h"
@@ -16,6 +17,8 @@ void SetObjectLinkWords(TqeGeneralSyn* syntax, quint64 dbId)
     for (const TDBObjectName& object : DBList->GetObjectNames(index))
         words << object.Name;
     syntax->SetLinkWords(words);
+    if (const TQvDatabase* database = DBList->GetDatabase(index))
+        syntax->SetCharacterBytes(database->TextCodec().characterBytes());
 }
 
 void ShowLinkedObject(quint64 dbId, const QString& word)

@@ -748,6 +748,29 @@ TEST_P(QueryOnTarget, ParametersOfUnlistedTypes)
                                  QStringLiteral("3|null|FALSE")}));
 }
 
+// On an SJIS_0208 connection the server ends q'\...\' at the second byte of
+// U+2015 (81 5C): the mark after it is a parameter.
+TEST_P(QueryOnTarget, ParameterMarksAfterAnAlternativeQuoteEndedInsideACharacter)
+{
+    const std::unique_ptr<TQvDatabase> sjis =
+        qvaccess::createDialect3Database(GetParam(), dir, QStringLiteral("sjis.fdb"), QStringLiteral("SJIS_0208"));
+    TQvTransaction work;
+    sjis->SetDefaultTransaction(&work);
+    work.StartTransaction();
+    TQvQuery q;
+    q.SetDatabase(sjis.get());
+    q.SetSQLText(QStringLiteral("select octet_length(_OCTETS q'\\\u2015'), cast(:p as integer), '\\' from rdb$database"));
+    q.Prepare();
+    ASSERT_EQ(q.Params().Names(), QStringList{QStringLiteral("P")});
+    q.Params().ByName(QStringLiteral("P"))->SetAsLong(7);
+    q.ExecQuery();
+    EXPECT_EQ(q.Fields(0).AsLong(), 1);
+    EXPECT_EQ(q.Fields(1).AsLong(), 7);
+    EXPECT_EQ(q.Fields(2).AsString(), QStringLiteral("\\"));
+    q.Close();
+    work.Commit();
+}
+
 TEST_P(QueryOnTarget, DateTimeAndExactNumbersOfADialect3Database)
 {
     using qvaccess::executeImmediate;

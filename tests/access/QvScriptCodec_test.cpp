@@ -49,6 +49,19 @@ TEST(ScriptCodec, AlternativeQuotesReadAsTheSetInForceReadsThem)
     EXPECT_EQ(Decode(bytes), text);
 }
 
+// On SJIS_0208 a q'...' literal's opener and closer are bytes: a one-byte
+// katakana (B1) opens one that holds a SET NAMES, and the second byte of
+// U+2015 (81 5C) ends q'\...\' before a SET NAMES that counts.
+TEST(ScriptCodec, OnSjisAlternativeQuotesOpenAndEndOnBytes)
+{
+    const QString text = QStringLiteral("SET NAMES SJIS_0208;\nSELECT q'\uff71'; SET NAMES WIN1252; '\uff71' FROM T;\n"
+                                        "SELECT q'\\\u2015' FROM T; SET NAMES WIN1252; '\\ \u00fc';");
+    const QByteArray bytes("SET NAMES SJIS_0208;\nSELECT q'\xb1'; SET NAMES WIN1252; '\xb1' FROM T;\n"
+                           "SELECT q'\\\x81\x5c' FROM T; SET NAMES WIN1252; '\\ \xfc';");
+    EXPECT_EQ(Encode(text), bytes);
+    EXPECT_EQ(Decode(bytes), text);
+}
+
 TEST(ScriptCodec, PieceByPieceAsAWhole)
 {
     QvScriptCodec::TEncoder encoder;

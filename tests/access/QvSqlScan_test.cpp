@@ -3,6 +3,7 @@
 // reading it whole gives.
 
 #include "access/QvSqlScan.h"
+#include "access/QvTextCodec.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -20,7 +21,7 @@ using QvSql::SpanKind;
 // One letter per character: c code, s string, b block comment, l line
 // comment, t terminator.
 QString kinds(QStringView text, const QString& terminator = QString(), ScanState start = ScanState::Code,
-              ScanState* end = nullptr)
+              ScanState* end = nullptr, const QvSql::CharacterBytes& bytes = QvSql::CharacterBytes())
 {
     QString letters;
     qsizetype expected = 0;
@@ -34,7 +35,7 @@ QString kinds(QStringView text, const QString& terminator = QString(), ScanState
             letters += QString(span.Length, QLatin1Char(letter[int(span.Kind)]));
             return true;
         },
-        start, terminator);
+        start, terminator, bytes);
     EXPECT_EQ(expected, text.size());
     if (end)
         *end = state;
@@ -76,24 +77,20 @@ TEST(SqlScan, AlternativeQuotingIsOneLiteral)
     EXPECT_EQ(end, ScanState::Code);
 }
 
-// The server reads a statement's bytes in the connection's character set: a
-// q'...' literal opens on a one-byte character only. On a multi-byte set the
-// "q" before a quote and a non-ASCII character is a name, the quote an
-// ordinary string's.
-TEST(SqlScan, AnAlternativeQuoteOpensOnAOneByteCharacterOnly)
+// The text read with ";" as terminator on a connection of that character set.
+QString kindsIn(const char* characterSet, QStringView text)
 {
-    const auto multiByte = [](QStringView text) {
-        QString letters;
-        QvSql::ForEachSpan(
-            text,
-            [&](const Span& span) {
-                static const char letter[] = {'c', 's', 'b', 'l', 't'};
-                letters += QString(span.Length, QLatin1Char(letter[int(span.Kind)]));
-                return true;
-            },
-            ScanState::Code, QStringLiteral(";"), QvSql::CharacterBytes::Multi);
-        return letters;
-    };
+    return kinds(text, QStringLiteral(";"), ScanState::Code, nullptr,
+                 QvTextCodec(QLatin1String(characterSet)).characterBytes());
+}
+
+// The server reads a statement's bytes in the connection's character set: on
+// UTF8 no character's last byte is a lead byte, so a literal opened by one
+// would never end; the server then reads the "q" as a name and the quote as
+// an ordinary string's.
+TEST(SqlScan, AnAlternativeQuoteWithAUtf8LeadByteIsNone)
+{
+    const auto multiByte = [](QStringView text) { return kindsIn("UTF8", text); };
     const QString text = QStringLiteral("(q'\u00e9'); ('\u00e9');");
     EXPECT_EQ(kinds(text, QStringLiteral(";")), "csssssssssssct");
     EXPECT_EQ(multiByte(text), "ccsssctccsssct");
@@ -104,10 +101,43 @@ TEST(SqlScan, AnAlternativeQuoteOpensOnAOneByteCharacterOnly)
     EXPECT_EQ(kinds(u"q'{\u00e9;}';", QStringLiteral(";")), "ssssssst");
     // What stays open at the end differs as well.
     ScanState end = QvSql::ForEachSpan(u"q'\u00e9 a", [](const Span&) { return true; }, ScanState::Code, QString(),
-                             QvSql::CharacterBytes::Multi);
+                             QvTextCodec(QStringLiteral("UTF8")).characterBytes());
     EXPECT_EQ(end, ScanState::SingleQuoted);
     end = QvSql::ForEachSpan(u"q'\u00e9 a", [](const Span&) { return true; });
     EXPECT_EQ(end, ScanState(ScanState::AlternativeQuoted, u'\u00e9'));
+}
+
+// On SJIS_0208, CP943C and GBK the server finds a q'...' literal's opener
+// and closer in the bytes: a one-byte katakana opens one, the first byte of
+// a two-byte character too, and a character whose second byte is the closer
+// ends it before a quote.
+TEST(SqlScan, OnTheEastAsianSetsAnAlternativeQuoteOpensAndEndsOnBytes)
+{
+    for (const char* set : {"SJIS_0208", "CP943C"}) {
+        SCOPED_TRACE(set);
+        // Half-width katakana A (B1) opens, and ends before the second quote.
+        EXPECT_EQ(kindsIn(set, u"(q'\uff71';\uff71'); ('x');"), "csssssssctccsssct");
+        // U+2015 is 81 5C: its second byte ends q'\...\' before its quote.
+        EXPECT_EQ(kindsIn(set, u"q'\\\u2015' || '\\';"), "sssssccccssst");
+        // Katakana A (83 41) opens with 83; the second byte of U+5BB4 (89 83) ends it.
+        EXPECT_EQ(kindsIn(set, u"q'\u30a2;\u5bb4';"), "sssssst");
+        // U+FF1D is 81 81: the quote right after it ends it.
+        EXPECT_EQ(kindsIn(set, u"q'\uff1d';"), "sssst");
+        // An ASCII opener and closer are read as before.
+        EXPECT_EQ(kindsIn(set, u"q'{\u2015;}';"), "ssssssst");
+    }
+    // U+4E5B is 81 5E in GBK.
+    EXPECT_EQ(kindsIn("GBK", u"q'^\u4e5b' || '^';"), "sssssccccssst");
+    // On a one-byte set the characters themselves open and close.
+    EXPECT_EQ(kinds(u"q'\\\u2015' || '\\';", QStringLiteral(";")), "sssssssssssst");
+
+    // An open literal carries its closer byte to the next line.
+    ScanState end;
+    kinds(u"q'\\ a", QString(), ScanState::Code, &end, QvTextCodec(QStringLiteral("SJIS_0208")).characterBytes());
+    ASSERT_EQ(end, ScanState(ScanState::AlternativeQuoted, u'\\'));
+    EXPECT_EQ(kinds(u"b\u2015' c", QString(), end, &end, QvTextCodec(QStringLiteral("SJIS_0208")).characterBytes()),
+              "ssscc");
+    EXPECT_EQ(end, ScanState::Code);
 }
 
 // A "--" comment ends where the server ends it: at a line feed or at a

@@ -2,6 +2,7 @@
 // incremental rescanning that always ends where a full rescan would, with
 // what stays open from line to line read as the SQL text scanner reads it.
 #include "access/QvSqlScan.h"
+#include "access/QvTextCodec.h"
 #include "editor/qeEditList.h"
 #include "editor/qeGeneralSyn.h"
 
@@ -76,7 +77,7 @@ QvSql::ScanState scanStateOf(int range)
 // What each reader makes of one line from the same start state.
 struct LineReading
 {
-    LineReading(TqeGeneralSyn& syn, int startRange, const QString& text, QvSql::CharacterBytes bytes)
+    LineReading(TqeGeneralSyn& syn, int startRange, const QString& text, const QvSql::CharacterBytes& bytes)
         : line(text), mine(text.size(), u'c'), server(QString())
     {
         syn.SetRange(startRange);
@@ -477,7 +478,8 @@ TEST_F(EditListScan, RandomEditsKeepOpenWhatTheSqlScannerFindsOpen)
     // Every line is read by both from the state the highlighter stored for
     // it: they agree, or they differ for one of the known reasons, found
     // where they part. Pieces include each reason and q'...' literals whose
-    // opener is not ASCII, read on one-byte and on multi-byte text.
+    // opener or closer is not ASCII, read on one-byte and on multi-byte text
+    // (where the server finds them in a character's bytes).
     const QStringList pieces{
         QStringLiteral("select a from b"), QStringLiteral("/*"), QStringLiteral("*/"), QStringLiteral("x /* y */ z"),
         QStringLiteral("'str /* not'"), QStringLiteral(""), QStringLiteral("*"), QStringLiteral("/"),
@@ -487,10 +489,12 @@ TEST_F(EditListScan, RandomEditsKeepOpenWhatTheSqlScannerFindsOpen)
         QStringLiteral("-- dash /* x"), QStringLiteral("a // slash /* b"), QStringLiteral("\"dq /* x\""),
         QStringLiteral("\"open"), QStringLiteral("'mix\" /* y'"), QStringLiteral("'\"' z"), QStringLiteral("/*/"),
         QStringLiteral("x /*/ y */"), QStringLiteral("#13 '"), QStringLiteral("q'\u00e9 a"),
-        QStringLiteral("\u00e9' b"), QStringLiteral("q'\u4e2d;\u4e2d'"),
+        QStringLiteral("\u00e9' b"), QStringLiteral("q'\u4e2d;\u4e2d'"), QStringLiteral("q'\uff71;\uff71' c"),
+        QStringLiteral("q'\\\u2015'\\'"), QStringLiteral("q'^\u4e5b'^' d"),
     };
-    for (const QvSql::CharacterBytes bytes : {QvSql::CharacterBytes::Single, QvSql::CharacterBytes::Multi}) {
-        syn.SetMultiByteText(bytes == QvSql::CharacterBytes::Multi);
+    for (const char* set : {"NONE", "UTF8", "SJIS_0208", "GBK"}) {
+        const QvSql::CharacterBytes bytes = QvTextCodec(QLatin1String(set)).characterBytes();
+        syn.SetCharacterBytes(bytes);
         QRandomGenerator rng(5003);
         RandomLines randomLine(rng, pieces);
         QStringList start;
@@ -505,7 +509,7 @@ TEST_F(EditListScan, RandomEditsKeepOpenWhatTheSqlScannerFindsOpen)
             ASSERT_EQ(stored, fullScan(syn, list.ToStringList())) << "step " << step;
             TqeGeneralSyn reader;
             reader.SetComments(syn.Comments());
-            reader.SetMultiByteText(syn.MultiByteText());
+            reader.SetCharacterBytes(syn.CharacterBytes());
             for (int i = 0; i < list.Count(); ++i) {
                 const LineReading reading(reader, stored[size_t(i)], list[i], bytes);
                 const Difference difference = reading.explain();
@@ -521,7 +525,7 @@ TEST_F(EditListScan, RandomEditsKeepOpenWhatTheSqlScannerFindsOpen)
         for (int i = 0; i < DifferenceCount; ++i) {
             counted += found[size_t(i)];
             if (Difference(i) != Difference::Unexplained) {
-                EXPECT_GT(found[size_t(i)], 0) << "difference " << i << ", multi-byte " << syn.MultiByteText();
+                EXPECT_GT(found[size_t(i)], 0) << "difference " << i << ", " << set;
             }
         }
         EXPECT_EQ(counted, checked);

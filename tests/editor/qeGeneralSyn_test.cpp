@@ -1,5 +1,6 @@
 // The SQL scanner: tokens, range states, keyword and link-word lookup,
 // colours while painting, and the attribute and list properties.
+#include "access/QvTextCodec.h"
 #include "editor/qeGeneralSyn.h"
 #include "qeSqlKeywords_support.h"
 
@@ -119,6 +120,28 @@ TEST_F(SqlSyn, AlternativeQuotingGoesOnOverLinesToItsOwnCloser)
     EXPECT_EQ(t[2].text, QStringLiteral("b>'"));
     EXPECT_EQ(t[2].kind, tkString);
     EXPECT_EQ(t[4].kind, tkIdentifier);
+}
+
+// On SJIS_0208 the server reads a q'...' literal's opener and closer as
+// bytes: the one-byte katakana U+FF71 opens one, and the second byte of
+// U+2015 (81 5C) closes q'\...\', also on a later line.
+TEST_F(SqlSyn, OnSjisAnAlternativeQuoteOpensAndEndsOnBytes)
+{
+    syn.SetCharacterBytes(QvTextCodec(QStringLiteral("SJIS_0208")).characterBytes());
+    auto t = scan(syn, QStringLiteral("(q'\uff71';\uff71');"));
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[1].text, QStringLiteral("q'\uff71';\uff71'"));
+    EXPECT_EQ(t[1].kind, tkString);
+
+    t = scan(syn, QStringLiteral("q'\\ a"));
+    ASSERT_EQ(t.size(), 1u);
+    const int open = syn.GetRange();
+    EXPECT_EQ(open, AlternativeStringRange(u'\\'));
+    t = scan(syn, QStringLiteral("b\u2015' c"), open);
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ(t[0].text, QStringLiteral("b\u2015'"));
+    EXPECT_EQ(t[0].kind, tkString);
+    EXPECT_EQ(syn.GetRange(), rsUnKnown);
 }
 
 TEST_F(SqlSyn, EmptyStringAndLoneQuote)

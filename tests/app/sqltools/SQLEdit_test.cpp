@@ -205,31 +205,43 @@ TEST_P(SQLEditorTest, TooShortTextDoesNothing)
 }
 
 // The highlighter reads a q'...' literal as the server reads it on the
-// editor's connection: on UTF8 a two-byte opener opens none.
+// editor's connection: on UTF8 a two-byte opener opens none; on SJIS_0208
+// the second byte of U+2015 (81 5C) closes q'\...\'.
 TEST_P(SQLEditorTest, AlternativeQuotesArePaintedAsTheConnectionReadsThem)
 {
     const QString text = QStringLiteral("q'\u00e9;\u00e9' x");
-    const auto firstToken = [&text](TqeGeneralSyn* syntax) {
+    const QString byteCloser = QStringLiteral("q'\\\u2015'\\' x");
+    const auto firstToken = [](TqeGeneralSyn* syntax, const QString& line) {
         syntax->ResetRange();
-        syntax->SetLine(text);
+        syntax->SetLine(line);
         return std::make_pair(syntax->GetTokenKind(), syntax->GetTokenLen());
     };
     // The fixture's connection has no character set: one byte a character.
-    EXPECT_EQ(firstToken(editor->Syntax), std::make_pair(int(tkString), 6));
+    EXPECT_EQ(firstToken(editor->Syntax, text), std::make_pair(int(tkString), 6));
+    EXPECT_EQ(firstToken(editor->Syntax, byteCloser), std::make_pair(int(tkString), 7));
 
-    TQvDatabase utf8;
-    utf8.SetDBName(path);
-    utf8.SetDBParams(qvtest::connectParams(target) << QStringLiteral("isc_dpb_lc_ctype=UTF8"));
-    utf8.Open();
-    const int index = DBList->Add(QStringLiteral("Utf8"));
-    DBList->SetPath(index, path);
-    DBList->SetDatabase(index, &utf8);
-    {
-        const std::unique_ptr<TSQLEditor> other = std::make_unique<TSQLEditor>(DBList->GetId(index));
-        other->show();
-        EXPECT_EQ(firstToken(other->Syntax), std::make_pair(int(tkIdentifier), 1));
-    }
-    DBList->SetDatabase(index, nullptr);
+    const auto editorOn = [&](const QString& characterSet, const auto& check) {
+        TQvDatabase database;
+        database.SetDBName(path);
+        database.SetDBParams(qvtest::connectParams(target) << QStringLiteral("isc_dpb_lc_ctype=") + characterSet);
+        database.Open();
+        const int index = DBList->Add(characterSet);
+        DBList->SetPath(index, path);
+        DBList->SetDatabase(index, &database);
+        {
+            const std::unique_ptr<TSQLEditor> other = std::make_unique<TSQLEditor>(DBList->GetId(index));
+            other->show();
+            check(other->Syntax);
+        }
+        DBList->SetDatabase(index, nullptr);
+    };
+    editorOn(QStringLiteral("UTF8"), [&](TqeGeneralSyn* syntax) {
+        EXPECT_EQ(firstToken(syntax, text), std::make_pair(int(tkIdentifier), 1));
+        EXPECT_EQ(firstToken(syntax, byteCloser), std::make_pair(int(tkString), 7));
+    });
+    editorOn(QStringLiteral("SJIS_0208"), [&](TqeGeneralSyn* syntax) {
+        EXPECT_EQ(firstToken(syntax, byteCloser), std::make_pair(int(tkString), 5));
+    });
 }
 
 TEST_P(SQLEditorTest, CaptionIsCutAtFortyCharacters)

@@ -5,8 +5,10 @@
 #include "ExtractTest_support.h"
 
 #include "access/QvSqlText.h"
+#include "access/QvTextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,6 +18,9 @@ struct Script
     const char* name;
     // What follows the CREATE DATABASE.
     const char* body;
+    // The database's and the script's, which a SET NAMES names unless it is UTF8.
+    const char* characterSet = "UTF8";
+    qsizetype rows = 5;
 };
 
 // Firebird 3's alternative quoting: terminators, parameter marks, quotes
@@ -61,9 +66,38 @@ const char* const loneCarriageReturns = "CREATE TABLE T (A INTEGER);\n"
                                         "insert into T select R from P;\n"
                                         "-- the end\r, 8\n";
 
+// On SJIS_0208 and GBK the server, and isql-fb, find a q'...' literal's
+// opener and closer in the bytes: a half-width katakana (one byte) opens
+// one, a two-byte character opens one with its first byte, and one whose
+// second byte is the closer ends it. In SJIS: ｱ B1, ― 81 5C, ア 83 41,
+// 宴 89 83; in GBK: 乛 81 5E, 亖 81 81.
+const char* const sjisQLiterals = R"(CREATE TABLE T (ID INTEGER, V VARCHAR(100), B VARCHAR(100) CHARACTER SET OCTETS);
+insert into T values (1, q'ｱ';ｱ', null);
+insert into T values (2, 'two', null);
+insert into T(ID, B) values (3, _OCTETS q'\―'); insert into T values (4, '\', null);
+insert into T(ID, B) values (5, _OCTETS q'ア宴'); insert into T values (6, q'{ア宴;}', q'ｱ
+;ｱ');
+SET TERM ^ ;
+CREATE PROCEDURE P RETURNS (R VARCHAR(100)) AS
+BEGIN
+  R = q'ｱ^;ｱ'; SUSPEND;
+END^
+SET TERM ; ^
+COMMIT;
+insert into T(ID, V) select 7, R from P;
+)";
+
+const char* const gbkQLiterals = R"(CREATE TABLE T (ID INTEGER, V VARCHAR(100), B VARCHAR(100) CHARACTER SET OCTETS);
+insert into T(ID, B) values (1, _OCTETS q'^乛'); insert into T values (2, '^', null);
+insert into T values (3, q'{乛;}', null);
+insert into T values (4, q'亖', ';');
+)";
+
 const Script scripts[] = {
     {"QLiterals", qLiterals},
     {"LoneCarriageReturns", loneCarriageReturns},
+    {"SjisQLiterals", sjisQLiterals, "SJIS_0208", 7},
+    {"GbkQLiterals", gbkQLiterals, "GBK", 4},
 };
 
 struct Case
@@ -95,29 +129,33 @@ TEST_P(ScriptLikeIsql, BuildsWhatIsqlBuilds)
     const qvtest::Target& target = GetParam().target;
     const QString byIsql = target.databasePath(dir, QStringLiteral("by isql.fdb"));
     const QString byExecutor = target.databasePath(dir, QStringLiteral("by executor.fdb"));
-    const QString create = QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE %1 USER %2 PASSWORD %3 "
-                                          "DEFAULT CHARACTER SET UTF8;\n");
+    const QString characterSet = QLatin1String(GetParam().script->characterSet);
+    const QString names = characterSet == QLatin1String("UTF8") ? QString() : "SET NAMES " + characterSet + ";\n";
+    const QString create = names + QStringLiteral("SET SQL DIALECT 3;\nCREATE DATABASE %1 USER %2 PASSWORD %3 "
+                                                  "DEFAULT CHARACTER SET %4;\n");
     const QString body = QString::fromUtf8(GetParam().script->body);
-    const auto script = [&](const QString& path) {
-        return create.arg(QvSql::SingleQuoted(path), QvSql::SingleQuoted(target.user),
-                          QvSql::SingleQuoted(target.password))
-            + body;
+    // The same bytes for both, but for the database's name.
+    const auto scriptFile = [&](const QString& path) {
+        const QString fileName = dir.filePath(QFileInfo(path).baseName() + QStringLiteral(".sql"));
+        QFile file(fileName);
+        const QByteArray bytes = QvTextCodec(characterSet).encode(
+            create.arg(QvSql::SingleQuoted(path), QvSql::SingleQuoted(target.user),
+                       QvSql::SingleQuoted(target.password), characterSet)
+            + body);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        return fileName;
     };
-    const QString scriptPath = dir.filePath(QStringLiteral("script.sql"));
-    QFile file(scriptPath);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(script(byIsql).toUtf8()) > 0);
-    file.close();
 
-    const QString isqlFailures = qvtest::RunIsql(target, scriptPath, QStringLiteral("UTF8"));
+    const QString isqlFailures = qvtest::RunIsql(target, scriptFile(byIsql), characterSet);
     ASSERT_TRUE(isqlFailures.isEmpty()) << "isql-fb -i:\n" << isqlFailures.toStdString();
-    const QStringList executorFailures = qvtest::RunScriptText(script(byExecutor), target);
+    const QStringList executorFailures = qvtest::RunScriptFile(scriptFile(byExecutor), target);
     EXPECT_TRUE(executorFailures.isEmpty()) << "executor:\n" << executorFailures.join(QLatin1Char('\n')).toStdString();
 
     qvtest::ExpectSameExtract(qvtest::IsqlExtract(target, byIsql), qvtest::IsqlExtract(target, byExecutor),
                               "isql-fb -x");
     const auto rows = qvtest::AllRows(target, byIsql);
     ASSERT_TRUE(rows.contains(QStringLiteral("T")));
-    EXPECT_GE(rows.value(QStringLiteral("T")).size(), 5);
+    EXPECT_GE(rows.value(QStringLiteral("T")).size(), GetParam().script->rows);
     qvtest::ExpectSameRows(rows, qvtest::AllRows(target, byExecutor), "the executor's rows");
 }
 
