@@ -746,7 +746,7 @@ void TQvCustomDataSet::BuildLayout()
         column.name = var.Name();
         column.sqlType = var.SQLType();
         column.scale = raw.sqlscale;
-        column.length = std::max<short>(raw.sqllen, 0);
+        column.length = QvValueLength(raw);
         TFieldType fieldType = ftUnknown;
         int size = 0;
         switch (column.sqlType) {
@@ -989,7 +989,7 @@ void TQvCustomDataSet::StoreVar(const Column& column, const TQvXSQLVAR& var, cha
     case Column::Text: {
         int length = column.length;
         if (type == SQL_VARYING) {
-            length = std::clamp<int>(LoadRaw<short>(data), 0, column.length);
+            length = std::min(QvVaryingLength(data), column.length);
             data += 2;
         }
         StoreRaw<quint16>(value, quint16(length));

@@ -404,15 +404,15 @@ TEST_P(ScriptOnTarget, DDLAndOtherStatementsNeverShareATransaction)
     EXPECT_EQ(rows(QStringLiteral("select ID from U")), QStringList{QStringLiteral("1")});
 }
 
-TEST_P(ScriptOnTarget, FailedCommitAtASwitchIsReportedAndTheNextStatementRuns)
+TEST_P(ScriptOnTarget, AFailedDefinitionIsReportedOnItsOwnLineAndTheNextStatementRuns)
 {
     run({createStatement(), QStringLiteral("CREATE TABLE T (ID INTEGER);"), QStringLiteral("CREATE TABLE D (A INTEGER);"),
          QStringLiteral("INSERT INTO D VALUES (1);"), QStringLiteral("INSERT INTO D VALUES (1);"),
-         // The index is built when its creation commits, and the duplicates refuse it.
+         // The rows the script has not committed hold the table.
          QStringLiteral("CREATE UNIQUE INDEX D_A ON D (A);"), QStringLiteral("INSERT INTO T VALUES (5);")});
     ASSERT_EQ(errors.size(), 1) << qPrintable(errorTexts().join(QLatin1Char('\n')));
     EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("FAILED - ")));
-    EXPECT_EQ(errors[0].lineNo, 7);
+    EXPECT_EQ(errors[0].lineNo, 6);
     EXPECT_TRUE(script.ErrorsOccurred());
     EXPECT_EQ(rows(QStringLiteral("select ID from T")), QStringList{QStringLiteral("5")});
     EXPECT_EQ(rows(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'D_A'")),
