@@ -273,7 +273,7 @@ TEST_P(ScriptOnTarget, ScriptOnlyStatementErrors)
     run({createStatement(),
          QStringLiteral("CREATE TABLE T (ID INTEGER);"),
          QStringLiteral("DROP DATABASE NOW;"),
-         QStringLiteral("SET TERM;"),
+         QStringLiteral("SET TERM ^ ^;"),
          QStringLiteral("CONNECT;"),
          QStringLiteral("CREATE DATABASE;"),
          QStringLiteral("INSERT INTO T VALUES (1);"),
