@@ -268,6 +268,37 @@ TEST_P(ScriptOnTarget, FailureIsReportedOnceAndTheRunGoesOn)
               (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
 }
 
+// isql's own commands, abbreviated as isql takes them: those asking for
+// what every run does pass, a display command is said not to show, and one
+// that would change what later statements do stops the run, named.
+TEST_P(ScriptOnTarget, IsqlCommandsArePassedSaidOrStopTheRun)
+{
+    const QString stops = QStringLiteral(": an isql command the script runner does not carry out; the run stops here");
+    const QStringList head{createStatement(), QStringLiteral("CREATE TABLE T (ID INTEGER);"),
+                           QStringLiteral("set auto on; set planonly off; set maxrows 0; set keep_tran on;"),
+                           QStringLiteral("INSERT INTO T VALUES (1); set blob all; commit;"),
+                           QStringLiteral("INSERT INTO T VALUES (2);")};
+    run(head + QStringList{QStringLiteral("SET AUTO OFF; INSERT INTO T VALUES (3);")});
+    EXPECT_EQ(errorTexts(), (QStringList{QStringLiteral("set blob all: an isql display command; the script runner "
+                                                        "does not show its output"),
+                                         QStringLiteral("FAILED - SET AUTO OFF") + stops}));
+    EXPECT_EQ(script.StoppedAtLine(), 6);
+    EXPECT_TRUE(script.ErrorsOccurred());
+    EXPECT_EQ(rows(QStringLiteral("select ID from T")), QStringList{QStringLiteral("1")});
+
+    for (const QString& command : {QStringLiteral("set maxrows 10"), QStringLiteral("in other.sql"),
+                                   QStringLiteral("SET TRANS ISOLATION LEVEL READ COMMITTED")}) {
+        run({connectStatement(), QStringLiteral("INSERT INTO T VALUES (4);"), command + QLatin1Char(';'),
+             QStringLiteral("INSERT INTO T VALUES (5);")});
+        ASSERT_EQ(errors.size(), 1) << qPrintable(command);
+        EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("FAILED - ") + command.section(u' ', 0, 1)))
+            << qPrintable(errors[0].text);
+        EXPECT_TRUE(errors[0].text.endsWith(stops)) << qPrintable(errors[0].text);
+        EXPECT_EQ(script.StoppedAtLine(), 3);
+    }
+    EXPECT_EQ(rows(QStringLiteral("select ID from T")), QStringList{QStringLiteral("1")});
+}
+
 TEST_P(ScriptOnTarget, ScriptOnlyStatementErrors)
 {
     run({createStatement(),
