@@ -484,11 +484,17 @@ void TQvXSQLDA::Initialize()
         // the client library fetches into a descriptor by its signed length
         // and overruns past 32,767: the server hands such a value over as a
         // text blob in the value's character set instead.
-        if (row && isTextType(var.sqltype & ~1) && QvValueLength(var) > std::numeric_limits<short>::max()) {
-            var.sqltype = short(SQL_BLOB | (var.sqltype & 1));
-            var.sqlscale = short(var.sqlsubtype & 0xff);
-            var.sqlsubtype = isc_blob_text;
-            var.sqllen = short(sizeof(ISC_QUAD));
+        // A parameter compared with such a text is sent as one of at most
+        // 32,767 bytes, all SetAsString takes.
+        if (isTextType(var.sqltype & ~1) && QvValueLength(var) > std::numeric_limits<short>::max()) {
+            if (row) {
+                var.sqltype = short(SQL_BLOB | (var.sqltype & 1));
+                var.sqlscale = short(var.sqlsubtype & 0xff);
+                var.sqlsubtype = isc_blob_text;
+                var.sqllen = short(sizeof(ISC_QUAD));
+            } else {
+                var.sqllen = std::numeric_limits<short>::max();
+            }
         }
         std::size_t bytes = std::size_t(QvValueLength(var));
         if ((var.sqltype & ~1) == SQL_VARYING)
