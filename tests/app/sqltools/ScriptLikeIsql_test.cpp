@@ -319,6 +319,8 @@ TEST_P(ScriptLikeIsql, BuildsWhatIsqlBuilds)
         const QString shown = runner.ResText->toPlainText();
         EXPECT_EQ(dialogs.messages(), QStringList{given.runnerMessage}) << shown.right(2000).toStdString();
         EXPECT_EQ(countLinesStartingWith(shown, QStringLiteral("FAILED - ")), int(given.failedLines.size()));
+        EXPECT_EQ(countLinesStartingWith(shown, QStringLiteral("/*$$ ********  ERROR")), int(given.failedLines.size()));
+        EXPECT_EQ(countLinesStartingWith(shown, QStringLiteral("/*$$ ********  NOT SHOWN")), given.notShown);
     }
 
     const QString extract = qvtest::IsqlExtract(target, byIsql);
