@@ -452,6 +452,7 @@ void TQvScript::ExecuteScript()
         Guarded([] { throw EScriptCommentError(); });
 
     TQvDatabase* database = Database();
+    EndNamesTransaction();
     Guarded([&] {
         // A stopped run's work is rolled back, never committed; so is the
         // work of a script that QUITs.
@@ -574,6 +575,7 @@ void TQvScript::StartIfConnected()
 
 void TQvScript::StartWork(TQvTransaction& transaction)
 {
+    EndNamesTransaction();
     m_work.emplace(transaction);
     m_workPending = false;
     m_definitionsUnseen = false;
@@ -600,6 +602,7 @@ void TQvScript::LeaveConnection()
     TQvDatabase& database = RequireDatabase();
     if (!database.Connected())
         return;
+    EndNamesTransaction();
     CommitWork();
     database.Close();
 }
@@ -767,6 +770,7 @@ void TQvScript::DropCurrentDatabase(const QStringList& tokens)
     if (tokens.size() != 2)
         throw EInvalidParameters("Incorrect Drop Database");
     TQvDatabase& database = RequireDatabase();
+    EndNamesTransaction();
     TQvTransaction* transaction = Transaction();
     if (transaction && transaction->Active()) {
         if (!m_work)
@@ -895,7 +899,7 @@ void TQvScript::Run(const QStringList& tokens, const QString& text, bool prepare
     SetSQL({});
 }
 
-void TQvScript::UsingTransaction(TQvTransaction& other, const std::function<void()>& step)
+void TQvScript::UsingTransaction(TQvTransaction& other, const std::function<void()>& step, bool commit)
 {
     TQvTransaction* own = Transaction();
     SetTransaction(&other);
@@ -908,6 +912,10 @@ void TQvScript::UsingTransaction(TQvTransaction& other, const std::function<void
             qWarning("Script: back to its transaction: %s", error.what());
         }
     });
+    if (!commit) {
+        step();
+        return;
+    }
     TQvTransactionScope scope(other);
     step();
     scope.Commit();
@@ -916,12 +924,31 @@ void TQvScript::UsingTransaction(TQvTransaction& other, const std::function<void
 void TQvScript::PrepareSeeingDefinitions()
 {
     // As isql-fb does: prepared where the names of every committed definition
-    // are known, executed in the script's own transaction.
-    TQvTransaction current;
-    current.SetDefaultDatabase(Database());
-    current.SetTRParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version"),
-                         QStringLiteral("nowait")});
-    UsingTransaction(current, [this] { Prepare(); });
+    // are known, executed in the script's own transaction. The transaction
+    // that reads the names stays for the statements that follow.
+    if (!m_namesTransaction) {
+        m_namesTransaction = std::make_unique<TQvTransaction>();
+        m_namesTransaction->SetTRParams({QStringLiteral("read"), QStringLiteral("read_committed"),
+                                         QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    }
+    if (!m_namesTransaction->Active()) {
+        m_namesTransaction->SetDefaultDatabase(Database());
+        m_namesTransaction->StartTransaction();
+    }
+    UsingTransaction(*m_namesTransaction, [this] { Prepare(); }, false);
+}
+
+void TQvScript::EndNamesTransaction()
+{
+    if (!m_namesTransaction || !m_namesTransaction->Active())
+        return;
+    // It only read: ended whatever the server answers, nothing lost.
+    try {
+        m_namesTransaction->EndTransaction(TACommit, true);
+    } catch (const std::exception& error) {
+        qWarning("Script: ending the transaction that read the names: %s", error.what());
+    }
+    m_namesTransaction->RemoveDatabases();
 }
 
 void TQvScript::ExecuteDDL(const QStringList& tokens, const QString& text)
@@ -934,10 +961,11 @@ void TQvScript::ExecuteDDL(const QStringList& tokens, const QString& text)
     TQvTransaction ddl;
     ddl.SetDefaultDatabase(Database());
     ddl.SetTRParams({QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("nowait")});
+    EndNamesTransaction();
     UsingTransaction(ddl, [&] {
         emit OnExecuteSQL();
         Run(tokens, text, false);
-    });
+    }, true);
     if (work.Active())
         m_definitionsUnseen = true;
 }

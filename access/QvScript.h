@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include <optional>
 #include <stdexcept>
@@ -126,9 +127,12 @@ private:
     // `prepareApart` prepares it where later definitions are seen.
     void Run(const QStringList& tokens, const QString& text, bool prepareApart);
     void PrepareSeeingDefinitions();
-    // Runs the step with `other` as the statement's transaction, then
-    // commits `other` (rolls it back when the step fails).
-    void UsingTransaction(TQvTransaction& other, const std::function<void()>& step);
+    // Ends the transaction PrepareSeeingDefinitions reads names in.
+    void EndNamesTransaction();
+    // Runs the step with `other` as the statement's transaction; with
+    // `commit`, a new `other` committed after (rolled back when the step
+    // fails).
+    void UsingTransaction(TQvTransaction& other, const std::function<void()>& step, bool commit);
     // Starts the script's own transaction.
     void StartWork(TQvTransaction& transaction);
     // Ends the run before its next statement, its work rolled back.
@@ -176,4 +180,6 @@ private:
     int m_numLines = 0;
     // The transaction's work since it started or was last committed.
     std::optional<TQvTransactionScope> m_work;
+    // Where statements are prepared while m_definitionsUnseen.
+    std::unique_ptr<TQvTransaction> m_namesTransaction;
 };

@@ -131,6 +131,24 @@ const Script scripts[] = {
                             "rollback;\n"
                             "insert into T2 values(2); insert into T values(3);\n"),
      .minimumRowsOfT = 1},
+    // Definitions among work not yet committed: statements after them know
+    // their names, a definition the uncommitted rows hold fails alone, and
+    // the work's own snapshot of the catalog stays as it was.
+    {.name = "DefinitionsAmongUncommittedWork",
+     .body = QStringLiteral("create table T(A int);\n"
+                            "insert into T values(1);\n"
+                            "create table T2(B int);\n"
+                            "insert into T2 values(2); insert into T select B from T2;\n"
+                            "alter table T2 add C int;\n"
+                            "insert into T2 values(3, 4);\n"
+                            "create index I2 on T2(B);\n"
+                            "insert into T select count(*) from RDB$RELATIONS where RDB$RELATION_NAME = 'T2';\n"
+                            "commit;\n"
+                            "insert into T select count(*) + 10 from RDB$RELATIONS where RDB$RELATION_NAME = 'T2';\n"),
+     .failedLines = {7},
+     .isqlFailures = 1,
+     .runnerMessage = errorsDetected,
+     .minimumRowsOfT = 4},
     // No value a script could give: refused, never run with made-up ones.
     {.name = "ParameterMarks",
      .body = QStringLiteral("create table T(A int); insert into T values(5); insert into T values(6);\n"
