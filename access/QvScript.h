@@ -58,12 +58,13 @@ public:
     explicit TQvScript(QObject* parent = nullptr);
 
     // Runs every statement of Script (see the class comment); ends with the
-    // transaction committed (rolled back after QUIT) and the database closed. A statement reaches the
-    // server as it stands in the script, from its first word to its
-    // terminator: blanks, blank lines and comments inside it are kept, its
-    // lines joined by line feeds; those before it are dropped, a "--"
-    // comment up to its line's end, as isql-fb drops them. A line's
-    // characters all belong to it, a carriage return included.
+    // transaction committed (rolled back after QUIT or a stop) and the
+    // database closed. A statement reaches the server as it stands in the
+    // script, from its first word to its terminator: blanks, blank lines and
+    // comments inside it are kept, its lines joined by line feeds; those
+    // before it are dropped, a "--" comment up to its line's end, as isql-fb
+    // drops them. A line's characters all belong to it, a carriage return
+    // included.
     void ExecuteScript();
 
     // The script's lines, without their line ends (see ScriptLines).

@@ -168,7 +168,8 @@ QString RunIsql(const Target& target, const QString& scriptPath, const QString& 
     QStringList failures;
     const QStringList lines = output.split(QLatin1Char('\n'));
     const auto failureAt = [&lines](qsizetype i) {
-        return lines.at(i).contains(QLatin1String("Statement failed")) || lines.at(i).startsWith(QLatin1String("Use CONNECT"));
+        return lines.at(i).contains(QLatin1String("Statement failed"))
+               || lines.at(i).startsWith(QLatin1String("Use CONNECT"));
     };
     // Each report up to six lines long, and never into the next one.
     for (qsizetype i = 0; i < lines.size(); ++i) {

@@ -87,7 +87,9 @@ const QString errorsDetected = QStringLiteral("Errors detected - see Error Windo
 
 QString stoppedAt(int line, int lines)
 {
-    return QStringLiteral("Script stopped at line %1 of %2 - its open transaction was rolled back").arg(line).arg(lines);
+    return QStringLiteral("Script stopped at line %1 of %2 - its open transaction was rolled back")
+        .arg(line)
+        .arg(lines);
 }
 
 // The header of every script is two lines long, three with SET NAMES.
@@ -314,7 +316,8 @@ TEST_P(ScriptLikeIsql, BuildsWhatIsqlBuilds)
         return scriptPath;
     };
 
-    const QString isqlFailures = qvtest::RunIsql(target, save(QStringLiteral("isql.sql"), byIsql), QStringLiteral("UTF8"));
+    const QString isqlFailures =
+        qvtest::RunIsql(target, save(QStringLiteral("isql.sql"), byIsql), QStringLiteral("UTF8"));
     EXPECT_EQ(isqlFailures.count(QStringLiteral("Statement failed")), given.isqlFailures)
         << "isql-fb -i:\n" << isqlFailures.toStdString();
 
