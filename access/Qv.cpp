@@ -325,6 +325,13 @@ std::size_t XSQLDALength(int n)
     return XSQLDA_LENGTH(std::size_t(n < 1 ? 1 : n));
 }
 
+int QvVaryingLength(const char* data)
+{
+    ISC_USHORT length = 0;
+    std::memcpy(&length, data, sizeof length);
+    return length;
+}
+
 qint64 QvInfoValue::integer() const
 {
     if (!data || length <= 0)

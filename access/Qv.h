@@ -180,6 +180,16 @@ QString MakeRandomDigitString(int length);
 // Bytes of an XSQLDA with n variables.
 std::size_t XSQLDALength(int n);
 
+// A value's byte length as the client library means it: the descriptor's
+// field is declared signed, but an expression's or a literal's text runs up
+// to 65,535 bytes.
+inline int QvValueLength(const XSQLVAR& var)
+{
+    return static_cast<ISC_USHORT>(var.sqllen);
+}
+// The length a VARYING value carries in its first two bytes, unsigned likewise.
+int QvVaryingLength(const char* data);
+
 // Bytes owned through QvAlloc, released with the owner.
 class QvBuffer
 {

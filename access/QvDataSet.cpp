@@ -759,7 +759,7 @@ void TQvCustomDataSet::BuildLayout()
         column.name = var.Name();
         column.sqlType = var.SQLType();
         column.scale = raw.sqlscale;
-        column.length = std::max<short>(raw.sqllen, 0);
+        column.length = QvValueLength(raw);
         TFieldType fieldType = ftUnknown;
         int size = 0;
         switch (column.sqlType) {
@@ -1007,7 +1007,7 @@ void TQvCustomDataSet::StoreVar(const Column& column, const TQvXSQLVAR& var, cha
         // Text keeps its bytes, also from another statement's column.
         int length = std::clamp<int>(raw.sqllen, 0, column.length);
         if (type == SQL_VARYING) {
-            length = std::clamp<int>(LoadRaw<short>(data), 0, column.length);
+            length = std::min(QvVaryingLength(data), column.length);
             data += 2;
         }
         StoreRaw<quint16>(value, quint16(length));

@@ -94,7 +94,7 @@ private:
     // How messages name this parameter or column.
     QString Holder() const;
     // Makes the value buffer hold `length` bytes for the given type.
-    char* PrepareValue(short type, short length);
+    char* PrepareValue(short type, int length);
     void Written();
 
     TQvXSQLDA* m_parent;
@@ -104,7 +104,7 @@ private:
     XSQLVAR* m_var = nullptr;
     // As the server described it, before any writer changed it.
     short m_describedType = 0;
-    short m_describedLength = 0;
+    int m_describedLength = 0;
     short m_describedSubType = 0;
     // Its part of the row buffer, and room of its own when a value outgrows it.
     char* m_slot = nullptr;

@@ -4,7 +4,11 @@
 #include "access/QvSqlScan.h"
 #include "access/QvSqlText.h"
 
+#include <QScopeGuard>
 #include <QStringView>
+
+#include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -30,11 +34,102 @@ bool sameWord(const QString& token, const char* word)
     return token.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-// Statements whose changes later statements can use only once committed.
-bool isDDLWord(const QString& word)
+bool isDefinitionWord(const QString& word)
 {
     return sameWord(word, "CREATE") || sameWord(word, "ALTER") || sameWord(word, "RECREATE")
            || sameWord(word, "DECLARE");
+}
+
+// Statements that change the database's definitions, which isql-fb runs
+// each in a transaction of its own and commits at once.
+bool isDDLStatement(const QStringList& tokens)
+{
+    const QString& first = tokens.at(0);
+    return isDefinitionWord(first) || sameWord(first, "DROP") || sameWord(first, "COMMENT")
+           || sameWord(first, "GRANT") || sameWord(first, "REVOKE")
+           || (tokens.size() > 1 && sameWord(first, "SET") && sameWord(tokens.at(1), "STATISTICS"));
+}
+
+// One of isql's own command words: the word itself, or a beginning of it at
+// least `shortest` letters long.
+struct CommandWord
+{
+    const char* word;
+    qsizetype shortest;
+};
+
+bool abbreviates(const QString& token, const CommandWord& command)
+{
+    const QLatin1String word(command.word);
+    return token.size() >= command.shortest && token.size() <= word.size()
+           && word.startsWith(token, Qt::CaseInsensitive);
+}
+
+bool abbreviatesAny(const QString& token, std::initializer_list<CommandWord> commands)
+{
+    return std::any_of(commands.begin(), commands.end(),
+                       [&token](const CommandWord& command) { return abbreviates(token, command); });
+}
+
+// What the executor makes of one of isql's own commands.
+enum class IsqlCommand {
+    None,          // none: a statement for the server
+    Exit,          // ends the run, its work committed
+    Quit,          // ends the run, its work rolled back
+    Bail,          // SET BAIL
+    Display,       // changes only what isql shows
+    NoEffect,      // asks for what the executor does anyway
+    NotCarriedOut, // would change what later statements do
+};
+
+IsqlCommand isqlCommandOf(const QStringList& tokens)
+{
+    const QString& first = tokens.at(0);
+    if (tokens.size() == 1 && sameWord(first, "EXIT"))
+        return IsqlCommand::Exit;
+    if (tokens.size() == 1 && sameWord(first, "QUIT"))
+        return IsqlCommand::Quit;
+    if (abbreviatesAny(first, {{"SHOW", 4}, {"HELP", 4}, {"OUTPUT", 3}, {"BLOBVIEW", 8}, {"BLOBDUMP", 8}}))
+        return IsqlCommand::Display;
+    if (abbreviatesAny(first, {{"INPUT", 2}, {"SHELL", 5}, {"EDIT", 4}}))
+        return IsqlCommand::NotCarriedOut;
+    if (!sameWord(first, "SET"))
+        return IsqlCommand::None;
+    // SET alone lists the settings.
+    if (tokens.size() == 1)
+        return IsqlCommand::Display;
+    const QString& option = tokens.at(1);
+    const QString value = tokens.size() > 2 ? tokens.at(2) : QString();
+    if (abbreviates(option, {"BAIL", 4}))
+        return IsqlCommand::Bail;
+    if (abbreviatesAny(option, {{"BLOBDISPLAY", 4}, {"COUNT", 5}, {"ECHO", 4}, {"EXPLAIN", 7}, {"HEADING", 7},
+                                {"LIST", 4}, {"PLAN", 4}, {"SQLDA_DISPLAY", 13}, {"STATS", 4}, {"TIME", 4},
+                                {"WIDTH", 5}, {"WARNINGS", 7}, {"WNG", 3}}))
+        return IsqlCommand::Display;
+    // Each of these, so written, asks for no more than what every run does:
+    // DDL committed at once, statements executed, every row fetched; the
+    // transaction parameters kept matter only after a SET TRANSACTION.
+    if ((abbreviates(option, {"AUTODDL", 4}) && sameWord(value, "ON"))
+        || (abbreviates(option, {"PLANONLY", 8}) && sameWord(value, "OFF"))
+        || (abbreviatesAny(option, {{"MAXROWS", 7}, {"ROWCOUNT", 8}}) && (value.isEmpty() || value == u"0"))
+        || abbreviates(option, {"KEEP_TRAN_PARAMS", 4}))
+        return IsqlCommand::NoEffect;
+    if (abbreviatesAny(option, {{"AUTODDL", 4}, {"PLANONLY", 8}, {"MAXROWS", 7}, {"ROWCOUNT", 8},
+                                {"TRANSACTION", 5}, {"BULK_INSERT", 11}, {"ROLE", 4}, {"TRUSTED", 7}}))
+        return IsqlCommand::NotCarriedOut;
+    return IsqlCommand::None;
+}
+
+// Whether a SET BAIL, with its word or toggling, turns bailing out on.
+bool bailsOut(const QStringList& tokens, bool before)
+{
+    if (tokens.size() < 3)
+        return !before;
+    if (sameWord(tokens.at(2), "ON"))
+        return true;
+    if (sameWord(tokens.at(2), "OFF"))
+        return false;
+    throw EInvalidParameters("Incorrect Set Bail");
 }
 
 bool isWordCharacter(QChar c)
@@ -252,6 +347,8 @@ void TQvScript::Failed(const QString& message)
 {
     m_errorsOccurred = true;
     emit OnError(failedPrefix + message, m_lineNo, m_numLines);
+    if (m_bail)
+        StopHere();
 }
 
 TQvDatabase& TQvScript::RequireDatabase() const
@@ -274,6 +371,8 @@ void TQvScript::ExecuteScript()
     m_errorsOccurred = false;
     m_stopRequested = false;
     m_stoppedAtLine = 0;
+    m_scriptEnd = ScriptEnd::None;
+    m_bail = false;
     m_dialect = 0;
     m_names.clear();
     m_namesBytes = {};
@@ -283,7 +382,9 @@ void TQvScript::ExecuteScript()
     m_lineNo = 0;
     m_numLines = int(m_script.size());
     // A transaction started before the run is the run's work.
-    if (Transaction() && Transaction()->Active())
+    m_workPending = Transaction() && Transaction()->Active();
+    m_definitionsUnseen = false;
+    if (m_workPending)
         m_work.emplace(*Transaction(), TQvTransactionScope::TakeOverActive);
     // Whatever way the run ends, no scope outlives it.
     struct WorkReset
@@ -307,7 +408,7 @@ void TQvScript::ExecuteScript()
     const auto stopping = [this] {
         if (m_stopRequested && m_stoppedAtLine == 0)
             m_stoppedAtLine = m_lineNo;
-        return m_stopRequested;
+        return m_stopRequested || m_scriptEnd != ScriptEnd::None;
     };
     for (const QString& line : script) {
         ++m_lineNo;
@@ -340,7 +441,7 @@ void TQvScript::ExecuteScript()
                 break;
             piece = rest;
         }
-        if (m_stoppedAtLine > 0)
+        if (stopping())
             break;
     }
     const QString last = trimmedEnd(statement);
@@ -351,9 +452,11 @@ void TQvScript::ExecuteScript()
         Guarded([] { throw EScriptCommentError(); });
 
     TQvDatabase* database = Database();
+    EndNamesTransaction();
     Guarded([&] {
-        // A stopped run's work is rolled back, never committed.
-        if (m_stoppedAtLine > 0) {
+        // A stopped run's work is rolled back, never committed; so is the
+        // work of a script that QUITs.
+        if (m_stoppedAtLine > 0 || m_scriptEnd == ScriptEnd::Quit) {
             if (!m_work && Transaction())
                 m_work.emplace(*Transaction(), TQvTransactionScope::TakeOverActive);
             m_work.reset();
@@ -377,7 +480,7 @@ void TQvScript::RunStatement(const QString& text)
         // Nothing but comments: nothing to run.
         if (tokens.isEmpty())
             return;
-        if (!RunScriptOnly(tokens, lines))
+        if (!RunScriptOnly(tokens, lines) && !RunIsqlCommand(tokens))
             Execute(tokens, text);
         StartIfConnected();
     });
@@ -407,7 +510,7 @@ bool TQvScript::RunScriptOnly(const QStringList& tokens, const QStringList& line
         DropCurrentDatabase(tokens);
         return true;
     }
-    if (sameWord(first, "SET") && sameWord(second, "TERM")) {
+    if (sameWord(first, "SET") && abbreviates(second, {"TERMINATOR", 4})) {
         SetTerm(tokens);
         return true;
     }
@@ -422,13 +525,60 @@ bool TQvScript::RunScriptOnly(const QStringList& tokens, const QStringList& line
     return false;
 }
 
+bool TQvScript::RunIsqlCommand(const QStringList& tokens)
+{
+    const QString words = tokens.join(QLatin1Char(' '));
+    switch (isqlCommandOf(tokens)) {
+    case IsqlCommand::None:
+        return false;
+    case IsqlCommand::Exit:
+        m_scriptEnd = ScriptEnd::Exit;
+        return true;
+    case IsqlCommand::Quit:
+        m_scriptEnd = ScriptEnd::Quit;
+        return true;
+    case IsqlCommand::Bail:
+        m_bail = bailsOut(tokens, m_bail);
+        return true;
+    case IsqlCommand::NoEffect:
+        return true;
+    case IsqlCommand::Display:
+        // Not a failure: the database sees no difference.
+        emit OnError(words + QStringLiteral(": an isql display command; the script runner does not show its output"),
+                     m_lineNo, m_numLines);
+        return true;
+    case IsqlCommand::NotCarriedOut:
+        // Going on would run later statements otherwise than the script means.
+        StopHere();
+        throw EInvalidParameters(
+            (words + QStringLiteral(": an isql command the script runner does not carry out; the run stops here"))
+                .toStdString());
+    }
+    return false;
+}
+
+void TQvScript::StopHere()
+{
+    m_stopRequested = true;
+    if (m_stoppedAtLine == 0)
+        m_stoppedAtLine = m_lineNo;
+}
+
 void TQvScript::StartIfConnected()
 {
     TQvDatabase* database = Database();
     TQvTransaction* transaction = Transaction();
     // After DROP DATABASE, or before any CONNECT, there is nothing to start on.
     if (database && database->Connected() && transaction && !transaction->Active())
-        m_work.emplace(*transaction);
+        StartWork(*transaction);
+}
+
+void TQvScript::StartWork(TQvTransaction& transaction)
+{
+    EndNamesTransaction();
+    m_work.emplace(transaction);
+    m_workPending = false;
+    m_definitionsUnseen = false;
 }
 
 void TQvScript::CommitWork()
@@ -452,6 +602,7 @@ void TQvScript::LeaveConnection()
     TQvDatabase& database = RequireDatabase();
     if (!database.Connected())
         return;
+    EndNamesTransaction();
     CommitWork();
     database.Close();
 }
@@ -521,7 +672,7 @@ void TQvScript::Connect(const QStringList& tokens)
     database.SetDBParams(params);
     ShowParameterLines(params);
     database.Open();
-    m_work.emplace(transaction);
+    StartWork(transaction);
 }
 
 void TQvScript::CreateNewDatabase(const QStringList& tokens)
@@ -611,7 +762,7 @@ void TQvScript::CreateNewDatabase(const QStringList& tokens)
     database.SetCreateSQLDialect(m_dialect == 0 ? 1 : m_dialect);
     ShowParameterLines(options);
     database.CreateDatabase();
-    m_work.emplace(transaction);
+    StartWork(transaction);
 }
 
 void TQvScript::DropCurrentDatabase(const QStringList& tokens)
@@ -619,6 +770,7 @@ void TQvScript::DropCurrentDatabase(const QStringList& tokens)
     if (tokens.size() != 2)
         throw EInvalidParameters("Incorrect Drop Database");
     TQvDatabase& database = RequireDatabase();
+    EndNamesTransaction();
     TQvTransaction* transaction = Transaction();
     if (transaction && transaction->Active()) {
         if (!m_work)
@@ -631,6 +783,12 @@ void TQvScript::DropCurrentDatabase(const QStringList& tokens)
 
 void TQvScript::SetTerm(const QStringList& tokens)
 {
+    // "SET TERM ^;" while "^" ends statements reads as SET TERM alone, which
+    // isql-fb takes for the semicolon.
+    if (tokens.size() == 2) {
+        m_terminator = QStringLiteral(";");
+        return;
+    }
     if (tokens.size() != 3)
         throw EInvalidParameters("Incorrect Set Term");
     m_terminator = tokens.at(2);
@@ -665,7 +823,7 @@ bool TQvScript::RunsImmediately(const QStringList& tokens, const QString& text) 
     const bool setGenerator = tokens.size() > 1 && sameWord(first, "SET") && sameWord(tokens.at(1), "GENERATOR");
     // Statements the monitor shows no plan for, that return nothing; UPDATE
     // and DELETE have a plan, SELECT and EXECUTE a result.
-    if (!setGenerator && !sameWord(first, "INSERT") && !isDDLWord(first) && !sameWord(first, "DROP")
+    if (!setGenerator && !sameWord(first, "INSERT") && !isDefinitionWord(first) && !sameWord(first, "DROP")
         && !sameWord(first, "COMMENT") && !sameWord(first, "GRANT") && !sameWord(first, "REVOKE"))
         return false;
     // No "?" and no RETURNING outside strings and comments, and no q'...'
@@ -701,23 +859,113 @@ const QvSql::CharacterBytes& TQvScript::TextBytes() const
 
 void TQvScript::Execute(const QStringList& tokens, const QString& text)
 {
-    // DDL and other statements never share a transaction: a table is usable
-    // only once its creation is committed.
-    const bool ddl = isDDLWord(tokens.at(0));
-    if (ddl != m_ddl) {
-        m_ddl = ddl;
-        RequireTransaction();
-        // A failed commit is reported on its own; the statement still runs,
-        // in a new transaction.
+    if (isDDLStatement(tokens)) {
+        ExecuteDDL(tokens, text);
+        return;
+    }
+    // The script's transaction began before definitions committed since: a
+    // snapshot that has done nothing yet is begun again, which sees them.
+    if (m_definitionsUnseen && !m_workPending) {
         CommitWork();
         StartIfConnected();
     }
+    m_workPending = true;
     emit OnExecuteSQL();
-    if (RunsImmediately(tokens, text)) {
+    Run(tokens, text, m_definitionsUnseen);
+}
+
+void TQvScript::Run(const QStringList& tokens, const QString& text, bool prepareApart)
+{
+    if (!prepareApart && RunsImmediately(tokens, text)) {
         ExecImmediate();
     } else {
+        if (prepareApart)
+            PrepareSeeingDefinitions();
+        else
+            Prepare();
+        // isql-fb executes such a statement without values and the server
+        // refuses it; values made up here would reach the database.
+        if (Params().Count() > 0)
+            throw EInvalidParameters(
+                "The statement takes input values (parameter marks \"?\"), which a script cannot give");
         ExecQuery();
+        // Every row, as isql-fb fetches them: the work of a later row (a
+        // generator, a selectable procedure that writes) is done, and its
+        // failure is the statement's.
+        while (Open() && Next()) {
+        }
         Close();
     }
     SetSQL({});
+}
+
+void TQvScript::UsingTransaction(TQvTransaction& other, const std::function<void()>& step, bool commit)
+{
+    TQvTransaction* own = Transaction();
+    SetTransaction(&other);
+    // Back on every path; ending `other` (committed, or rolled back by its
+    // scope) has closed the statement by then.
+    const auto back = qScopeGuard([this, own] {
+        try {
+            SetTransaction(own);
+        } catch (const EQvError& error) {
+            qWarning("Script: back to its transaction: %s", error.what());
+        }
+    });
+    if (!commit) {
+        step();
+        return;
+    }
+    TQvTransactionScope scope(other);
+    step();
+    scope.Commit();
+}
+
+void TQvScript::PrepareSeeingDefinitions()
+{
+    // As isql-fb does: prepared where the names of every committed definition
+    // are known, executed in the script's own transaction. The transaction
+    // that reads the names stays for the statements that follow.
+    if (!m_namesTransaction) {
+        m_namesTransaction = std::make_unique<TQvTransaction>();
+        m_namesTransaction->SetTRParams({QStringLiteral("read"), QStringLiteral("read_committed"),
+                                         QStringLiteral("rec_version"), QStringLiteral("nowait")});
+    }
+    if (!m_namesTransaction->Active()) {
+        m_namesTransaction->SetDefaultDatabase(Database());
+        m_namesTransaction->StartTransaction();
+    }
+    UsingTransaction(*m_namesTransaction, [this] { Prepare(); }, false);
+}
+
+void TQvScript::EndNamesTransaction()
+{
+    if (!m_namesTransaction || !m_namesTransaction->Active())
+        return;
+    // It only read: ended whatever the server answers, nothing lost.
+    try {
+        m_namesTransaction->EndTransaction(TACommit, true);
+    } catch (const std::exception& error) {
+        qWarning("Script: ending the transaction that read the names: %s", error.what());
+    }
+    m_namesTransaction->RemoveDatabases();
+}
+
+void TQvScript::ExecuteDDL(const QStringList& tokens, const QString& text)
+{
+    Base().CheckDatabase();
+    TQvTransaction& work = RequireTransaction();
+    // As isql-fb does: each definition in a transaction of its own, committed
+    // at once; its failure, at commit too, is its own, and the other work
+    // stays uncommitted, for the script's COMMIT or ROLLBACK to end.
+    TQvTransaction ddl;
+    ddl.SetDefaultDatabase(Database());
+    ddl.SetTRParams({QStringLiteral("write"), QStringLiteral("concurrency"), QStringLiteral("nowait")});
+    EndNamesTransaction();
+    UsingTransaction(ddl, [&] {
+        emit OnExecuteSQL();
+        Run(tokens, text, false);
+    }, true);
+    if (work.Active())
+        m_definitionsUnseen = true;
 }

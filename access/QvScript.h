@@ -1,10 +1,12 @@
 #pragma once
 
-// Runs a whole SQL script statement by statement: splits its lines at a
-// changeable terminator, handles the script-only statements CONNECT,
-// CREATE DATABASE, DROP DATABASE, SET TERM, SET SQL DIALECT and SET NAMES
-// itself, sends every other statement to the server, reports each line and
-// each failure, and goes on after a failure.
+// Runs a whole SQL script statement by statement, as isql-fb -q -i runs it:
+// splits its lines at a changeable terminator, handles the script-only
+// statements CONNECT, CREATE DATABASE, DROP DATABASE, SET TERM, SET SQL
+// DIALECT and SET NAMES and isql's EXIT, QUIT and SET BAIL itself, sends
+// every other statement to the server (each DDL statement committed on its
+// own, every row of a SELECT fetched), reports each line and each failure,
+// and goes on after a failure.
 
 #include "access/QvQuery.h"
 #include "access/QvSqlScan.h"
@@ -12,6 +14,9 @@
 
 #include <QString>
 #include <QStringList>
+
+#include <functional>
+#include <memory>
 
 #include <optional>
 #include <stdexcept>
@@ -53,12 +58,13 @@ public:
     explicit TQvScript(QObject* parent = nullptr);
 
     // Runs every statement of Script (see the class comment); ends with the
-    // transaction committed and the database closed. A statement reaches the
-    // server as it stands in the script, from its first word to its
-    // terminator: blanks, blank lines and comments inside it are kept, its
-    // lines joined by line feeds; those before it are dropped, a "--"
-    // comment up to its line's end, as isql-fb drops them. A line's
-    // characters all belong to it, a carriage return included.
+    // transaction committed (rolled back after QUIT or a stop) and the
+    // database closed. A statement reaches the server as it stands in the
+    // script, from its first word to its terminator: blanks, blank lines and
+    // comments inside it are kept, its lines joined by line feeds; those
+    // before it are dropped, a "--" comment up to its line's end, as isql-fb
+    // drops them. A line's characters all belong to it, a carriage return
+    // included.
     void ExecuteScript();
 
     // The script's lines, without their line ends (see ScriptLines).
@@ -77,7 +83,9 @@ public:
     // the database closed.
     void Stop() { m_stopRequested = true; }
     // The line being read when the last run stopped (its statement did not
-    // run); 0 when the run went to the end.
+    // run): by Stop, by a failure after SET BAIL ON, or at an isql command
+    // the executor does not carry out; 0 when the run went to the end or
+    // the script ended it with EXIT or QUIT.
     int StoppedAtLine() const { return m_stoppedAtLine; }
     // The dialect SET SQL DIALECT chose (1 or 3), or 0 before any: then a
     // CREATE DATABASE makes a dialect-1 database and statements follow their
@@ -93,7 +101,8 @@ signals:
     void OnProcessLine(const QString& line, int lineNo, int numLines);
     // Right before a statement goes to the server.
     void OnExecuteSQL();
-    // "FAILED - " and the message of each failure.
+    // "FAILED - " and the message of each failure; also, as no failure,
+    // each isql display command, said not to show.
     void OnError(const QString& line, int lineNo, int numLines);
 
 private:
@@ -108,7 +117,27 @@ private:
     void SetTerm(const QStringList& tokens);
     void SetDialect(const QStringList& tokens);
     void SetNames(const QStringList& tokens);
+    // isql's own commands: EXIT, QUIT, SET BAIL are carried out, a display
+    // command is said not to show, and a command that would change what
+    // later statements do stops the run. False for any other statement.
+    bool RunIsqlCommand(const QStringList& tokens);
     void Execute(const QStringList& tokens, const QString& text);
+    // A DDL statement, in a transaction of its own committed at once.
+    void ExecuteDDL(const QStringList& tokens, const QString& text);
+    // Sends the statement in the transaction in force and fetches every row;
+    // `prepareApart` prepares it where later definitions are seen.
+    void Run(const QStringList& tokens, const QString& text, bool prepareApart);
+    void PrepareSeeingDefinitions();
+    // Ends the transaction PrepareSeeingDefinitions reads names in.
+    void EndNamesTransaction();
+    // Runs the step with `other` as the statement's transaction; with
+    // `commit`, a new `other` committed after (rolled back when the step
+    // fails).
+    void UsingTransaction(TQvTransaction& other, const std::function<void()>& step, bool commit);
+    // Starts the script's own transaction.
+    void StartWork(TQvTransaction& transaction);
+    // Ends the run before its next statement, its work rolled back.
+    void StopHere();
     // Whether the statement can go in one call (no parameters, no result,
     // nothing the monitor would show a plan for).
     bool RunsImmediately(const QStringList& tokens, const QString& text) const;
@@ -133,8 +162,17 @@ private:
     QString m_terminator = QStringLiteral(";");
     bool m_errorsOccurred = false;
     bool m_showParams = false;
-    bool m_ddl = false;
     bool m_stopRequested = false;
+    // How the script ended itself: EXIT commits, QUIT rolls back.
+    enum class ScriptEnd { None, Exit, Quit };
+    ScriptEnd m_scriptEnd = ScriptEnd::None;
+    // SET BAIL ON: the first failure stops the run.
+    bool m_bail = false;
+    // Whether a statement ran in the script's transaction since it started.
+    bool m_workPending = false;
+    // Whether definitions committed after the script's transaction started:
+    // its snapshot does not know their names.
+    bool m_definitionsUnseen = false;
     int m_stoppedAtLine = 0;
     int m_dialect = 0;
     QString m_names;
@@ -143,4 +181,6 @@ private:
     int m_numLines = 0;
     // The transaction's work since it started or was last committed.
     std::optional<TQvTransactionScope> m_work;
+    // Where statements are prepared while m_definitionsUnseen.
+    std::unique_ptr<TQvTransaction> m_namesTransaction;
 };

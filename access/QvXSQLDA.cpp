@@ -115,7 +115,7 @@ QString TQvXSQLVAR::Holder() const
 
 QString TQvXSQLVAR::PaddedToItsLength(QString text) const
 {
-    return QvTextCodec::withoutCharPadding(std::move(text), m_var->sqlsubtype & 0xFF, m_var->sqllen);
+    return QvTextCodec::withoutCharPadding(std::move(text), m_var->sqlsubtype & 0xFF, QvValueLength(*m_var));
 }
 
 QString TQvXSQLVAR::AsString() const
@@ -125,9 +125,9 @@ QString TQvXSQLVAR::AsString() const
     const char* data = m_var->sqldata;
     switch (SQLType()) {
     case SQL_TEXT:
-        return PaddedToItsLength(Codec().decode(data, m_var->sqllen));
+        return PaddedToItsLength(Codec().decode(data, QvValueLength(*m_var)));
     case SQL_VARYING: {
-        const int length = std::clamp<int>(LoadRaw<short>(data), 0, m_var->sqllen);
+        const int length = std::min(QvVaryingLength(data), QvValueLength(*m_var));
         return Codec().decode(data + 2, length);
     }
     case SQL_BLOB:
@@ -270,10 +270,11 @@ ISC_QUAD TQvXSQLVAR::AsQuad() const
     return LoadRaw<ISC_QUAD>(m_var->sqldata);
 }
 
-char* TQvXSQLVAR::PrepareValue(short type, short length)
+char* TQvXSQLVAR::PrepareValue(short type, int length)
 {
     m_var->sqltype = short(type | (m_var->sqltype & 1));
-    m_var->sqllen = length;
+    // The field is signed; the client library reads it back unsigned.
+    m_var->sqllen = static_cast<ISC_SHORT>(static_cast<ISC_USHORT>(length));
     m_var->sqlscale = 0;
     const std::size_t needed = std::max<std::size_t>(std::size_t(length), 1);
     if (m_slot && needed <= m_slotSize) {
@@ -310,7 +311,7 @@ void TQvXSQLVAR::SetAsTextBytes(QByteArrayView bytes)
 {
     if (IsDBKey()) {
         // The raw key as the dataset passes it; a short value is zero-padded.
-        const std::size_t length = std::size_t(std::max<short>(m_var->sqllen, 0));
+        const std::size_t length = std::size_t(QvValueLength(*m_var));
         const std::size_t copied = std::min<std::size_t>(length, std::size_t(bytes.size()));
         if (copied > 0)
             std::memcpy(m_var->sqldata, bytes.constData(), copied);
@@ -323,7 +324,7 @@ void TQvXSQLVAR::SetAsTextBytes(QByteArrayView bytes)
     const qsizetype limit = describedText ? m_describedLength : std::numeric_limits<short>::max();
     if (bytes.size() > limit)
         QvError(qveInvalidDataConversion);
-    char* data = PrepareValue(SQL_TEXT, short(bytes.size()));
+    char* data = PrepareValue(SQL_TEXT, int(bytes.size()));
     m_var->sqlsubtype = describedText ? m_describedSubType : 0;
     if (!bytes.isEmpty())
         std::memcpy(data, bytes.constData(), std::size_t(bytes.size()));
@@ -335,7 +336,7 @@ void TQvXSQLVAR::SetAsScalar(int sqlType, int scale, const char* data)
     const int size = QvValue::ScalarSize(sqlType);
     if (size == 0)
         QvError(qveInvalidDataConversion);
-    char* value = PrepareValue(short(sqlType), short(size));
+    char* value = PrepareValue(short(sqlType), size);
     m_var->sqlscale = isScaledInteger(sqlType) ? short(scale) : short(0);
     m_var->sqlsubtype = 0;
     std::memcpy(value, data, std::size_t(size));
@@ -394,7 +395,7 @@ void TQvXSQLVAR::SetAsQuad(const ISC_QUAD& value)
     const int described = m_describedType & ~1;
     if (described != SQL_BLOB && described != SQL_ARRAY)
         QvError(qveInvalidDataConversion);
-    char* data = PrepareValue(short(described), sizeof(ISC_QUAD));
+    char* data = PrepareValue(short(described), int(sizeof(ISC_QUAD)));
     m_var->sqlsubtype = m_describedSubType;
     std::memcpy(data, &value, sizeof value);
     Written();
@@ -485,9 +486,26 @@ void TQvXSQLDA::Initialize()
     std::vector<std::size_t> offsets(static_cast<std::size_t>(m_count));
     std::vector<std::size_t> sizes(static_cast<std::size_t>(m_count));
     std::size_t total = 0;
+    const bool row = m_query && &m_query->Current() == this;
     for (int i = 0; i < m_count; ++i) {
-        const XSQLVAR& var = m_sqlda->sqlvar[i];
-        std::size_t bytes = std::size_t(std::max<short>(var.sqllen, 0));
+        XSQLVAR& var = m_sqlda->sqlvar[i];
+        // A literal's or an expression's text runs up to 65,535 bytes, but
+        // the client library fetches into a descriptor by its signed length
+        // and overruns past 32,767: the server hands such a value over as a
+        // text blob in the value's character set instead.
+        // A parameter compared with such a text is sent as one of at most
+        // 32,767 bytes, all SetAsString takes.
+        if (isTextType(var.sqltype & ~1) && QvValueLength(var) > std::numeric_limits<short>::max()) {
+            if (row) {
+                var.sqltype = short(SQL_BLOB | (var.sqltype & 1));
+                var.sqlscale = short(var.sqlsubtype & 0xff);
+                var.sqlsubtype = isc_blob_text;
+                var.sqllen = short(sizeof(ISC_QUAD));
+            } else {
+                var.sqllen = std::numeric_limits<short>::max();
+            }
+        }
+        std::size_t bytes = std::size_t(QvValueLength(var));
         if ((var.sqltype & ~1) == SQL_VARYING)
             bytes += 2;
         bytes = std::max<std::size_t>(bytes, 1);
@@ -533,7 +551,7 @@ void TQvXSQLDA::Initialize()
         wrapper.m_ownIndicator = 0;
         wrapper.m_modified = false;
         wrapper.m_describedType = var.sqltype;
-        wrapper.m_describedLength = var.sqllen;
+        wrapper.m_describedLength = QvValueLength(var);
         wrapper.m_describedSubType = var.sqlsubtype;
         var.sqldata = wrapper.m_slot;
         var.sqlind = (var.sqltype & 1)

@@ -29,6 +29,9 @@
 namespace {
 
 const QString kErrorBegin = QStringLiteral("/*$$ ********  ERROR  *************");
+// What the executor reports without a failure: an isql display command.
+const QString kNoticeBegin = QStringLiteral("/*$$ ********  NOT SHOWN  *********");
+const QString kFailedPrefix = QStringLiteral("FAILED - ");
 const QString kErrorEnd = QStringLiteral(" $$*/");
 // Error texts of the server run to several lines; the colour of a block
 // stays while its first line is no more than this far above the top.
@@ -298,7 +301,7 @@ void TRunScript::QvScriptProcessLine(const QString& line, int lineNo, int numLin
 
 void TRunScript::QvScriptError(const QString& line, int, int)
 {
-    m_echo.Add(kErrorBegin);
+    m_echo.Add(line.startsWith(kFailedPrefix) ? kErrorBegin : kNoticeBegin);
     m_echo.Add(line + kErrorEnd);
 }
 

@@ -2,8 +2,9 @@
 
 // The script runner: an MDI child window that runs an SQL script file
 // statement by statement and shows every line it read, with each failed
-// statement's error as a block the result text colours. It has a connection
-// of its own: the script connects or creates its database itself.
+// statement's error, and each isql display command it does not show, as a
+// block the result text colours. It has a connection of its own: the script
+// connects or creates its database itself.
 
 #include "app/shell/CloseQuery.h"
 #include "app/sqltools/ScriptEcho.h"

@@ -2,6 +2,7 @@
 // typed values of parameters and columns.
 
 #include "AccessTest_support.h"
+#include "access/QvBlob.h"
 #include "access/QvQuery.h"
 
 #include <QLocale>
@@ -531,6 +532,34 @@ TEST_P(QueryOnTarget, StringLongerThanTheColumnIsRefused)
     select.ExecQuery();
     EXPECT_EQ(select.Fields(0).AsString(), QStringLiteral("12345"));
     EXPECT_EQ(select.Fields(1).AsLong(), 12);
+}
+
+// A literal's or an expression's text runs past 32,767 bytes: compared with
+// a parameter, left NULL or set, and selected, it never overruns the client
+// library, and the value selected comes whole, as a text blob.
+TEST_P(QueryOnTarget, TextsLongerThanASignedLengthNeverOverrunTheClientLibrary)
+{
+    const QString literal = QString(40000, QLatin1Char('x'));
+    TQvQuery& compare = query(QStringLiteral("select 1 from RDB$DATABASE where :V = '%1'").arg(literal));
+    compare.ExecQuery();
+    EXPECT_TRUE(compare.Eof());
+    compare.Close();
+    compare.Params()[0].SetAsString(literal.left(32767));
+    compare.ExecQuery();
+    EXPECT_TRUE(compare.Eof());
+    compare.Close();
+
+    TQvQuery& select = query(QStringLiteral("select '%1' || 'y' from RDB$DATABASE").arg(literal));
+    select.ExecQuery();
+    ASSERT_FALSE(select.Eof());
+    ASSERT_EQ(select.Fields(0).SQLType(), SQL_BLOB);
+    TQvBlobStream blob;
+    blob.SetDatabase(database.get());
+    blob.SetTransaction(transaction.get());
+    blob.SetBlobID(select.Fields(0).AsQuad());
+    QByteArray bytes(int(blob.Size()), '\0');
+    blob.Read(bytes.data(), bytes.size());
+    EXPECT_EQ(bytes, (literal + QLatin1Char('y')).toLatin1());
 }
 
 // The value of a 64-bit column as the server put it into the row.

@@ -268,12 +268,43 @@ TEST_P(ScriptOnTarget, FailureIsReportedOnceAndTheRunGoesOn)
               (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
 }
 
+// isql's own commands, abbreviated as isql takes them: those asking for
+// what every run does pass, a display command is said not to show, and one
+// that would change what later statements do stops the run, named.
+TEST_P(ScriptOnTarget, IsqlCommandsArePassedSaidOrStopTheRun)
+{
+    const QString stops = QStringLiteral(": an isql command the script runner does not carry out; the run stops here");
+    const QStringList head{createStatement(), QStringLiteral("CREATE TABLE T (ID INTEGER);"),
+                           QStringLiteral("set auto on; set planonly off; set maxrows 0; set keep_tran on;"),
+                           QStringLiteral("INSERT INTO T VALUES (1); set blob all; commit;"),
+                           QStringLiteral("INSERT INTO T VALUES (2);")};
+    run(head + QStringList{QStringLiteral("SET AUTO OFF; INSERT INTO T VALUES (3);")});
+    EXPECT_EQ(errorTexts(), (QStringList{QStringLiteral("set blob all: an isql display command; the script runner "
+                                                        "does not show its output"),
+                                         QStringLiteral("FAILED - SET AUTO OFF") + stops}));
+    EXPECT_EQ(script.StoppedAtLine(), 6);
+    EXPECT_TRUE(script.ErrorsOccurred());
+    EXPECT_EQ(rows(QStringLiteral("select ID from T")), QStringList{QStringLiteral("1")});
+
+    for (const QString& command : {QStringLiteral("set maxrows 10"), QStringLiteral("in other.sql"),
+                                   QStringLiteral("SET TRANS ISOLATION LEVEL READ COMMITTED")}) {
+        run({connectStatement(), QStringLiteral("INSERT INTO T VALUES (4);"), command + QLatin1Char(';'),
+             QStringLiteral("INSERT INTO T VALUES (5);")});
+        ASSERT_EQ(errors.size(), 1) << qPrintable(command);
+        EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("FAILED - ") + command.section(u' ', 0, 1)))
+            << qPrintable(errors[0].text);
+        EXPECT_TRUE(errors[0].text.endsWith(stops)) << qPrintable(errors[0].text);
+        EXPECT_EQ(script.StoppedAtLine(), 3);
+    }
+    EXPECT_EQ(rows(QStringLiteral("select ID from T")), QStringList{QStringLiteral("1")});
+}
+
 TEST_P(ScriptOnTarget, ScriptOnlyStatementErrors)
 {
     run({createStatement(),
          QStringLiteral("CREATE TABLE T (ID INTEGER);"),
          QStringLiteral("DROP DATABASE NOW;"),
-         QStringLiteral("SET TERM;"),
+         QStringLiteral("SET TERM ^ ^;"),
          QStringLiteral("CONNECT;"),
          QStringLiteral("CREATE DATABASE;"),
          QStringLiteral("INSERT INTO T VALUES (1);"),
@@ -404,15 +435,15 @@ TEST_P(ScriptOnTarget, DDLAndOtherStatementsNeverShareATransaction)
     EXPECT_EQ(rows(QStringLiteral("select ID from U")), QStringList{QStringLiteral("1")});
 }
 
-TEST_P(ScriptOnTarget, FailedCommitAtASwitchIsReportedAndTheNextStatementRuns)
+TEST_P(ScriptOnTarget, AFailedDefinitionIsReportedOnItsOwnLineAndTheNextStatementRuns)
 {
     run({createStatement(), QStringLiteral("CREATE TABLE T (ID INTEGER);"), QStringLiteral("CREATE TABLE D (A INTEGER);"),
          QStringLiteral("INSERT INTO D VALUES (1);"), QStringLiteral("INSERT INTO D VALUES (1);"),
-         // The index is built when its creation commits, and the duplicates refuse it.
+         // The rows the script has not committed hold the table.
          QStringLiteral("CREATE UNIQUE INDEX D_A ON D (A);"), QStringLiteral("INSERT INTO T VALUES (5);")});
     ASSERT_EQ(errors.size(), 1) << qPrintable(errorTexts().join(QLatin1Char('\n')));
     EXPECT_TRUE(errors[0].text.startsWith(QStringLiteral("FAILED - ")));
-    EXPECT_EQ(errors[0].lineNo, 7);
+    EXPECT_EQ(errors[0].lineNo, 6);
     EXPECT_TRUE(script.ErrorsOccurred());
     EXPECT_EQ(rows(QStringLiteral("select ID from T")), QStringList{QStringLiteral("5")});
     EXPECT_EQ(rows(QStringLiteral("select count(*) from RDB$INDICES where RDB$INDEX_NAME = 'D_A'")),

@@ -167,9 +167,19 @@ QString RunIsql(const Target& target, const QString& scriptPath, const QString& 
     const QString output = QString::fromUtf8(process.readAll());
     QStringList failures;
     const QStringList lines = output.split(QLatin1Char('\n'));
-    for (qsizetype i = 0; i < lines.size(); ++i)
-        if (lines.at(i).contains(QLatin1String("Statement failed")) || lines.at(i).startsWith(QLatin1String("Use CONNECT")))
-            failures << lines.mid(i, 6).join(QLatin1Char('\n'));
+    const auto failureAt = [&lines](qsizetype i) {
+        return lines.at(i).contains(QLatin1String("Statement failed"))
+               || lines.at(i).startsWith(QLatin1String("Use CONNECT"));
+    };
+    // Each report up to six lines long, and never into the next one.
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!failureAt(i))
+            continue;
+        qsizetype end = i + 1;
+        while (end < lines.size() && end < i + 6 && !failureAt(end))
+            ++end;
+        failures << lines.mid(i, end - i).join(QLatin1Char('\n'));
+    }
     return failures.join(QStringLiteral("\n\n"));
 }
 

@@ -174,6 +174,20 @@ TEST_P(SQLEditorTest, SyntaxErrorIsReportedWithTheServersTextAndKeptInTheHistory
     EXPECT_EQ(editor->SQLText->Text(), QStringLiteral("selec * from T\r\n"));
 }
 
+// An expression's or a literal's text runs past a signed 16-bit length (up
+// to 65,535 bytes); the whole value is shown.
+TEST_P(SQLEditorTest, ValuesLongerThanASignedLengthAreShownWhole)
+{
+    for (const int length : {32767, 32768, 65000}) {
+        const QString value = QString(length - 1, QLatin1Char('v')) + QLatin1Char('.');
+        run(QStringLiteral("select '%1' as R from rdb$database").arg(value));
+        EXPECT_TRUE(script.messages().isEmpty()) << qPrintable(script.messages().join(u'\n'));
+        ASSERT_TRUE(editor->DS->Active()) << length;
+        EXPECT_EQ(editor->DS->FieldByName(QStringLiteral("R")).AsString(), value) << length;
+        EXPECT_EQ(editor->Pages->currentWidget(), editor->TabResult);
+    }
+}
+
 TEST_P(SQLEditorTest, SelectThatFailsToOpenLeavesTheHistoryAlone)
 {
     script.answerMessage(qv::mrOk);
