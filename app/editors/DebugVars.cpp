@@ -145,6 +145,13 @@ void TInOutVar::AddVar(const QString& name, const QString& type, int kind)
     m_vars.push_back(var);
 }
 
+void TInOutVar::AddVar(const TSQLVar& var)
+{
+    AddVar(var.Name, var.Type, var.Kind);
+    m_vars.back().Declared = var.Declared.trimmed();
+    m_vars.back().Initial = var.Initial.trimmed();
+}
+
 void TInOutVar::SetAllNull()
 {
     for (TSQLVar& var : m_vars) {
@@ -205,11 +212,13 @@ QString DrawSessionTag(const TInOutVar& vars, const std::function<int(int)>& ran
 {
     const auto clashes = [&](const QString& tag) {
         for (const TSQLVar& var : vars.Items()) {
-            if (VariableKey(var.Name) == VariableKey(tag))
+            if (VariableKey(var.Name) == VariableKey(tag) || VariableKey(var.Name) == VariableKey(tag + u'w'))
                 return true;
             const QString tagged = VariableKey(TaggedName(var.Name, tag));
+            const QString taggedIn = VariableKey(TaggedName(var.Name, tag + u'i'));
             for (const TSQLVar& other : vars.Items()) {
-                if (tagged == VariableKey(other.Name))
+                const QString key = VariableKey(other.Name);
+                if (tagged == key || taggedIn == key)
                     return true;
             }
         }

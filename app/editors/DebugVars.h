@@ -36,6 +36,12 @@ struct TSQLVar
     QString Value;  // the current value as text
     int Kind = vkInput;
     bool IsNull = true;
+    // The type as the routine declares it where that says more than Type: a
+    // domain, TYPE OF, TYPE OF COLUMN, NOT NULL, a collation. Empty: Type.
+    QString Declared;
+    // The initial value a local variable is declared with ("= 1", "DEFAULT 1"
+    // without the "=" or DEFAULT); empty when none.
+    QString Initial;
 };
 
 // "Variable <name> not found!"
@@ -59,6 +65,8 @@ public:
     // Removes CR, LF, tabs and blanks from the name (a quoted name keeps
     // what stands in its quotes); the variable starts null.
     void AddVar(const QString& name, const QString& type, int kind);
+    // The same, keeping the declaration and initial value; starts null.
+    void AddVar(const TSQLVar& var);
     void Clear() { m_vars.clear(); }
     // Every variable null, as at the start of a session.
     void SetAllNull();

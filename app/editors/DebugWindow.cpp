@@ -3,6 +3,9 @@
 #include "app/editors/DebugValueRow.h"
 #include "app/editors/EditProc.h"
 #include "app/editors/ObjectLinks.h"
+#include "app/editors/OwnStatement.h"
+#include "app/editors/RoutineDeclarations.h"
+#include "access/QvTransactionScope.h"
 #include "app/shell/DBListObject.h"
 #include "app/shell/DataM.h"
 #include "app/shell/Main.h"
@@ -292,6 +295,11 @@ void Ts_debug::MakeImages()
 void Ts_debug::AddVar(const QString& name, const QString& type, int kind)
 {
     m_debugger->Vars().AddVar(name, type, kind);
+}
+
+void Ts_debug::AddVar(const TSQLVar& var)
+{
+    m_debugger->Vars().AddVar(var);
 }
 
 void Ts_debug::SetObjectName(const QString& name)
@@ -735,7 +743,7 @@ Ts_debug* OpenDebugger(const TDebugRequest& request)
         }
     }
     for (const TSQLVar& var : request.Vars)
-        window->AddVar(var.Name, var.Type, var.Kind);
+        window->AddVar(var);
     window->RefreshVarGrid();
     window->SetMode(request.Mode);
     window->SetObjectName(request.ObjectName);
@@ -750,6 +758,64 @@ Ts_debug* OpenDebugger(const TDebugRequest& request)
     return window;
 }
 
+std::optional<TSQLVar> DebugVarOf(const QString& name, const QString& declaration, int kind)
+{
+    TSQLVar var;
+    var.Name = name;
+    var.Kind = kind;
+    var.Type = declaration.trimmed();
+    const TDeclarationParts parts = ParseDeclarationText(declaration, kind == vkLocal);
+    // What does not read as a declaration is refused by name when it runs.
+    if (!parts.Valid)
+        return var;
+    if (!parts.Select.isEmpty())
+        return std::nullopt;  // a cursor: no value of its own
+    var.Type = parts.BaseType.isEmpty() ? parts.TypeText : parts.BaseType;
+    var.Declared = parts.TypeText;
+    if (parts.NotNull)
+        var.Declared += QStringLiteral(" not null");
+    if (!parts.Collation.isEmpty())
+        var.Declared += QStringLiteral(" collate ") + parts.Collation;
+    var.Initial = parts.Default;
+    return var;
+}
+
+namespace {
+
+// The parameters of the stored procedure as its header declares them, where
+// the grids show them by their base types only.
+void DeclareStoredParameters(TQvDatabase& database, const QString& procedure, std::vector<TSQLVar>& vars)
+{
+    TRoutineDeclarations stored;
+    {
+        TOwnStatement statement(database);
+        TQvTransactionScope scope(statement.transaction);
+        stored = ReadProcedureParameters(statement.query, procedure);
+        scope.Commit();
+    }
+    for (TSQLVar& var : vars) {
+        if (var.Kind == vkLocal)
+            continue;
+        for (const TRoutineDeclaration& declaration : stored) {
+            const bool input = declaration.Kind == TDeclarationKind::Input;
+            if (input != (var.Kind == vkInput) || VariableKey(declaration.Name) != VariableKey(var.Name))
+                continue;
+            const bool sameType = var.Type.compare(declaration.Parts.BaseType, Qt::CaseInsensitive) == 0
+                                  || var.Type.compare(declaration.Text, Qt::CaseInsensitive) == 0;
+            if (sameType) {
+                if (const std::optional<TSQLVar> declared = DebugVarOf(var.Name, declaration.Text, var.Kind)) {
+                    var.Declared = declared->Declared;
+                    if (!declaration.Parts.BaseType.isEmpty())
+                        var.Type = declaration.Parts.BaseType;
+                }
+            }
+            break;
+        }
+    }
+}
+
+} // namespace
+
 void InstallDebugger()
 {
     TEditProc::DebuggerOpener() = [](TEditProc&, const TProcDebugData& data) {
@@ -758,7 +824,17 @@ void InstallDebugger()
         request.Mode = dmProcedure;
         request.ObjectName = data.ObjectName;
         for (const TProcDebugVar& var : data.Vars)
-            request.Vars.push_back({var.Name, var.Type, QString(), var.Kind, true});
+            if (const std::optional<TSQLVar> debugVar = DebugVarOf(var.Name, var.Type, var.Kind))
+                request.Vars.push_back(*debugVar);
+        const int index = DBList ? DBList->IndexOfId(data.DBId) : -1;
+        if (TQvDatabase* database = index >= 0 ? DBList->GetDatabase(index) : nullptr) {
+            try {
+                DeclareStoredParameters(*database, data.ObjectName, request.Vars);
+            } catch (const std::exception& error) {
+                // A new procedure, or one being renamed: the grids say it all.
+                qWarning("Reading the parameters of %s: %s", qPrintable(data.ObjectName), error.what());
+            }
+        }
         request.Lines = data.Lines;
         OpenDebugger(request);
     };

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -58,6 +59,8 @@ public:
 
     // --- filled by the editor that opens the window, in this order ---
     void AddVar(const QString& name, const QString& type, int kind);
+    // Declaration and initial value included.
+    void AddVar(const TSQLVar& var);
     TInOutVar& Vars() { return m_debugger->Vars(); }
     // The variable grid and the editor's value hints.
     void RefreshVarGrid();
@@ -192,6 +195,10 @@ struct TDebugRequest
 // makes one as the editors do (variables, grid, mode, names, lines, initial
 // values, parse, set-up) and shows it as a child of the main window.
 Ts_debug* OpenDebugger(const TDebugRequest& request);
+
+// A debugger variable from a routine's declaration (the text after its
+// name, as the editors hand it over); none for a cursor.
+std::optional<TSQLVar> DebugVarOf(const QString& name, const QString& declaration, int kind);
 
 // Plugs the debugger into the procedure editor's Debug command.
 void InstallDebugger();

@@ -242,6 +242,9 @@ TEST_P(DebugWindowTest, SteppingShowsWhereItStandsAndEndsWithThePlainCaption)
     TInitialValueRow& first = *window->InitialValueRows()[0];
     EXPECT_EQ(first.Name(), QStringLiteral("first_n"));
     ASSERT_TRUE(first.TextEdit);
+    // Nothing kept yet: shown as null, and run so until a value is given.
+    EXPECT_TRUE(first.IsNull());
+    first.NullBox->setChecked(false);
     QTest::keyClicks(first.TextEdit, QStringLiteral("0"));
 
     std::vector<int> visited;
