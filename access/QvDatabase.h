@@ -13,6 +13,13 @@
 
 #include <functional>
 
+// One table's counter in a per-table counter reply.
+struct TQvOperationCount
+{
+    int relation = 0;
+    qint64 count = 0;
+};
+
 namespace qv {
 class Timer;
 }
@@ -161,8 +168,11 @@ public:
     QStringList UpdateCount();
     QStringList DeleteCount();
     QStringList GetOperationCounts(unsigned char item);
+    // The counters of several of those items in one request, in the order asked.
+    QList<QList<TQvOperationCount>> GetOperationCounts(const QByteArray& items);
     // Reads the value of a per-table counter reply into "relation id=count" lines.
     static QStringList DecodeOperationCounts(const QByteArray& value);
+    static QList<TQvOperationCount> DecodeOperationCountList(const QByteArray& value);
 
     // The attachment handle, for the client calls that take its address.
     isc_db_handle* Handle() { return &m_handle; }

@@ -62,6 +62,8 @@ TStatementRunner::TStatementRunner(TQvDatabase* database) : m_database(database)
     m_exec.SetDatabase(database);
     m_exec.SetTransaction(&m_tran);
     m_exec.SetParamCheck(false);
+    // A statement's cost is shown in rows only.
+    m_stats.SetPageCounters(false);
 }
 
 TStatementRunner::~TStatementRunner()
@@ -123,11 +125,18 @@ void TStatementRunner::BeginSession(TInOutVar& vars)
     m_inSession = true;
     m_savepoints.clear();
     try {
-        Send(m_exec, start.Text);
         std::vector<TSQLVar> inputs;
         std::vector<TSQLVar*> set;
-        for (TSQLVar& var : vars.Items())
-            (var.Kind == vkInput ? inputs.push_back(var) : set.push_back(&var));
+        for (TSQLVar& var : vars.Items()) {
+            if (var.Kind != vkInput)
+                set.push_back(&var);
+            else if (StartWrapperTakes(var, vars.Items(), Context()))
+                inputs.push_back(var);
+        }
+        // Nothing to check and nothing to give a value: nothing is sent.
+        if (set.empty() && inputs.empty())
+            return;
+        Send(m_exec, start.Text);
         Bind(m_exec, inputs);
         m_exec.ExecQuery();
         if (!set.empty()) {
@@ -280,6 +289,7 @@ TExecOutcome TStatementRunner::ExecuteStatement(TSQLText& statements, int id, TI
         outcome.Messages.prepend(messageOf(error));
         outcome.NextID = id;
         outcome.Completed = false;
+        outcome.Refused = dynamic_cast<const EDebugError*>(&error) || dynamic_cast<const EConvertError*>(&error);
     }
     return outcome;
 }

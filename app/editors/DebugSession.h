@@ -33,6 +33,9 @@ struct TExecOutcome
     int NextID = -1;
     // False when the statement failed and no handler of the routine caught it.
     bool Completed = false;
+    // Not completed because the debugger refused what it was given (a value
+    // its type cannot take, an unknown variable): nothing was sent for it.
+    bool Refused = false;
     // What to tell the user, in order (server errors, refused values,
     // unknown variables).
     QStringList Messages;

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 
 namespace {
 
@@ -290,10 +292,24 @@ TWrappedStatement BuildLoopWrapper(const QString& loopHead, const std::vector<TS
     return wrapped;
 }
 
+bool StartWrapperTakes(const TSQLVar& input, const std::vector<TSQLVar>& vars, const TWrapperContext& context)
+{
+    // An array is no variable of a block; a trigger's columns are checked
+    // when the row is written, not when the trigger starts.
+    if (input.Kind != vkInput || context.Mode == dmTrigger || input.Type.contains(u'['))
+        return false;
+    const bool initialValues = std::any_of(vars.begin(), vars.end(), [](const TSQLVar& var) {
+        return var.Kind != vkInput && !var.Initial.trimmed().isEmpty();
+    });
+    return initialValues || !checkedType(input).Plain;
+}
+
 TWrappedStatement BuildStartWrapper(const std::vector<TSQLVar>& vars, const TWrapperContext& context)
 {
     TBlockText block;
     for (const TSQLVar& var : vars) {
+        if (var.Kind == vkInput && !StartWrapperTakes(var, vars, context))
+            continue;
         const QString param = paramNameOf(var.Name, context);
         const QString name = procedureIdentifier(param, context, var.Name);
         const TCheckedType type = checkedType(var);

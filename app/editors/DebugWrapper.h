@@ -78,6 +78,9 @@ QStringList LoopIntoNames(const QString& loopHead);
 // declares them (the server checks their NOT NULL and CHECK), and the
 // outputs and locals with their initial values and domain defaults.
 TWrappedStatement BuildStartWrapper(const std::vector<TSQLVar>& vars, const TWrapperContext& context);
+// Whether the start block takes that input as a parameter (in the order of
+// vars): where it has something to check or an initial value may read it.
+bool StartWrapperTakes(const TSQLVar& input, const std::vector<TSQLVar>& vars, const TWrapperContext& context);
 // The block that checks the outputs as the server does when the routine
 // returns them.
 TWrappedStatement BuildReturnCheck(const std::vector<TSQLVar>& outputs, const TWrapperContext& context);

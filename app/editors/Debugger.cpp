@@ -168,7 +168,10 @@ TStepResult TDebugger::StepOver()
     const TExecOutcome outcome = m_runner.ExecuteStatement(m_statements, current, m_vars);
     result.Messages << outcome.Messages;
     if (!outcome.Completed) {
-        FailSession(result);
+        if (outcome.Refused)
+            result.Failed = true;  // stays current: the value can be changed
+        else
+            FailSession(result);
         return result;
     }
     const int next = SkipStructural(outcome.NextID);
@@ -214,8 +217,12 @@ TStepResult TDebugger::RunUntil(int target)
         const TExecOutcome outcome = m_runner.ExecuteStatement(m_statements, current, m_vars);
         result.Messages << outcome.Messages;
         if (!outcome.Completed) {
-            FailSession(result);
-            return result;
+            if (!outcome.Refused) {
+                FailSession(result);
+                return result;
+            }
+            result.Failed = true;
+            break;
         }
         if (!letMessagesThrough())
             return result;

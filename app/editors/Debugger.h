@@ -46,8 +46,9 @@ struct TStepResult
     // Server errors, refused values, unknown variables, in order: each one
     // is shown to the user.
     QStringList Messages;
-    // A statement failed and no handler caught it: the session ended, its
-    // work undone, as the routine's own run ends.
+    // A statement failed: when the server failed it and no handler caught
+    // it, the session ended, its work undone, as the routine's own run ends;
+    // when the debugger refused a value, it stays the one to run next.
     bool Failed = false;
     // Execution went past the last statement: the session is over.
     bool SessionEnded = false;

@@ -41,9 +41,9 @@ bool ParseCounterLine(const QString& line, int& relationId, qint64& count);
 class TStatSnapshot
 {
 public:
-    // Reads the five per-table lists (kinds in order) and then the reads,
-    // writes, fetches and marks of the database.
-    void Take(TQvDatabase& database);
+    // Reads the five per-table lists (kinds in order) and then, unless told
+    // not to, the reads, writes, fetches and marks of the database.
+    void Take(TQvDatabase& database, bool pageCounters = true);
     void Clear();
 
     const QList<TTableCounter>& Counters() const { return m_counters; }
@@ -82,6 +82,9 @@ QList<TStatBar> StatBars(const TStatSnapshot& before, const TStatSnapshot& after
 class TExecStatistics
 {
 public:
+    // Only the per-table counters, where the page counters are not shown:
+    // each of those is one more call to the server.
+    void SetPageCounters(bool taken) { m_pageCounters = taken; }
     void TakeBefore(TQvDatabase& database);
     void TakeAfter(TQvDatabase& database);
 
@@ -102,4 +105,5 @@ private:
     TStatSnapshot m_after;
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = 0;
+    bool m_pageCounters = true;
 };

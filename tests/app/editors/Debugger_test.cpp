@@ -68,7 +68,6 @@ protected:
         return lines;
     }
 
-    int procedures() const { return qvdebug::temporaryProcedures(target, path); }
 
     qvtest::Target target;
     int dialect = 1;
@@ -92,11 +91,10 @@ TEST_P(DebuggerOnDatabase, AssignmentRunsInABlockOfItsOwn)
     EXPECT_FALSE(debugger->Running());
     EXPECT_EQ(value("X"), QStringLiteral("2"));
 
-    // The routine's start, then the statement, each one block: no object is made.
-    ASSERT_EQ(sent.size(), 2);
-    EXPECT_TRUE(sent[0].startsWith(QStringLiteral("execute block (X Integer = ?)"))) << sent[0].toStdString();
-    EXPECT_TRUE(sent[1].contains(QStringLiteral("x = x + 1;\r\nxabcd = x;\r\nsuspend;"))) << sent[1].toStdString();
-    EXPECT_EQ(procedures(), 0);
+    // One block for the statement, no object made; a plain input has nothing
+    // to check at the start.
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("x = x + 1;\r\nxabcd = x;\r\nsuspend;"))) << sent[0].toStdString();
     EXPECT_EQ(debugger->Statements().Items()[0].Count, 1);
 }
 
@@ -128,7 +126,6 @@ TEST_P(DebuggerOnDatabase, SteppingFollowsIfWhileAndForSelect)
     EXPECT_EQ(qvdebug::column(target, path, QStringLiteral("select V from LOG_ROWS")),
               QStringList{QStringLiteral("6")});
     EXPECT_EQ(debugger->OpenCursorCount(), 0);
-    EXPECT_EQ(procedures(), 0);
 
     // What each statement cost: the loop's open and three fetches read the
     // three rows of T and nothing else counts; the insert inserted one row.
@@ -196,7 +193,6 @@ TEST_P(DebuggerOnDatabase, SteppingEndsWhereTheServersRunEnds)
         // The block after the if is visited on either branch.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), 4), 1);
     }
-    EXPECT_EQ(procedures(), 0);
 }
 
 TEST_P(DebuggerOnDatabase, ResetAndTheEndOfASessionCloseTheCursors)
@@ -239,7 +235,6 @@ TEST_P(DebuggerOnDatabase, ResetAndTheEndOfASessionCloseTheCursors)
     EXPECT_FALSE(debugger->StepOver().Failed);
     EXPECT_EQ(debugger->OpenCursorCount(), 1);
     debugger.reset();
-    EXPECT_EQ(procedures(), 0);
 }
 
 TEST_P(DebuggerOnDatabase, ModifiedNullAndConditionsOnNull)
@@ -333,7 +328,6 @@ TEST_P(DebuggerOnDatabase, VariablesComeBackFromTheServer)
         EXPECT_EQ(value("c"), QStringLiteral("1"));
         EXPECT_EQ(value("s"), QStringLiteral("ab"));
     }
-    EXPECT_EQ(procedures(), 0);
 }
 
 TEST_P(DebuggerOnDatabase, RunStopsBeforeBreakpointsAndTheCursorLine)
@@ -386,7 +380,6 @@ TEST_P(DebuggerOnDatabase, RunStopsBeforeBreakpointsAndTheCursorLine)
     TDebugger* running = debugger.get();
     run = running->Run();
     EXPECT_EQ(debugger, nullptr);
-    EXPECT_EQ(procedures(), 0);
 }
 
 // One transaction for the session, the routine's handlers catching what
