@@ -5,6 +5,7 @@
 #include "access/QvTypeCatalog.h"
 #include "app/editors/DebugWords.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -116,17 +117,33 @@ struct TBlockVar
     bool IsNull = true;
 };
 
+TBlockVar blockVar(const TSQLVar& var, const TWrapperContext& context)
+{
+    const QString param = paramNameOf(var.Name, context);
+    TBlockVar block;
+    block.Name = procedureIdentifier(param, context, var.Name);
+    block.In = procedureIdentifier(TaggedName(param, context.Tag + QLatin1Char('i')), context, var.Name);
+    block.Out = procedureIdentifier(TaggedName(param, context.Tag), context, var.Name);
+    block.Type = checkedType(var);
+    return block;
+}
+
 std::vector<TBlockVar> blockVars(const std::vector<TSQLVar>& used, const TWrapperContext& context)
 {
+    // A session writes the same few variables into every statement: their
+    // names and types are checked once.
+    thread_local QHash<QString, TBlockVar> known;
+    if (known.size() > 4096)
+        known.clear();
     std::vector<TBlockVar> vars;
     vars.reserve(used.size());
     for (const TSQLVar& var : used) {
-        const QString param = paramNameOf(var.Name, context);
-        TBlockVar block;
-        block.Name = procedureIdentifier(param, context, var.Name);
-        block.In = procedureIdentifier(TaggedName(param, context.Tag + QLatin1Char('i')), context, var.Name);
-        block.Out = procedureIdentifier(TaggedName(param, context.Tag), context, var.Name);
-        block.Type = checkedType(var);
+        const QString key = var.Name + QChar(0) + var.Type + QChar(0) + var.Declared + QChar(0) + context.Tag
+                            + QChar(u'0' + context.Dialect) + QChar(u'0' + context.Mode);
+        auto found = known.constFind(key);
+        if (found == known.constEnd())
+            found = known.insert(key, blockVar(var, context));
+        TBlockVar block = found.value();
         block.IsNull = var.IsNull;
         vars.push_back(block);
     }
