@@ -47,7 +47,8 @@ void forEachCodeWord(const QString& text, Visit&& visit)
 
 bool IsWordBoundary(QChar c)
 {
-    static const TCharSet boundaries(u"\n\r \t()*+,-/:;<=>");
+    // Brackets and the other operators too: l[:i] and a||b read as their names.
+    static const TCharSet boundaries(u"\n\r \t()*+,-/:;<=>[]|!^~%?");
     return boundaries.contains(c);
 }
 

@@ -10,8 +10,8 @@
 
 #include <vector>
 
-// The characters that end a word: line breaks, blank, tab, parentheses and
-// the operator characters * + , - / : ; < = >.
+// The characters that end a word: line breaks, blank, tab, parentheses,
+// brackets and the operator characters * + , - / : ; < = > | ! ^ ~ % ?.
 bool IsWordBoundary(QChar c);
 
 // For every character of text, true when it is code: false inside a string
