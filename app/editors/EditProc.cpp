@@ -10,8 +10,8 @@
 #include "app/editors/ParamDescription.h"
 #include "app/editors/ParamGrid.h"
 #include "app/editors/ParamList.h"
+#include "app/editors/RoutineDeclarations.h"
 #include "app/shell/CatalogQuery.h"
-#include "app/shell/CatalogTypes.h"
 #include "app/shell/DBListObject.h"
 #include "app/shell/DataM.h"
 #include "app/shell/Main.h"
@@ -112,6 +112,7 @@ TEditProc::TEditProc(quint64 dbId, QWidget* parent)
     ParamDescr1->setToolTip(QStringLiteral("Edit input parameters description"));
     ParamDescr2->setToolTip(QStringLiteral("Edit output parameters description"));
     ParamDescr3->setToolTip(QStringLiteral("Edit local variables description"));
+    Locals->SetLocals(true);
     const QList<TParamGrid*> group{Inputs, Outputs, Locals};
     for (TParamGrid* grid : group)
         grid->SetGroup(group);
@@ -354,33 +355,16 @@ void TEditProc::LoadSource(TQvQuery& query, const QString& name)
 
 QString ProcedureParametersSelect(const QString& name)
 {
-    return QStringLiteral("select a.rdb$parameter_name, a.rdb$parameter_type, a.rdb$description, %1"
-                          " from rdb$procedure_parameters a join rdb$fields b on a.rdb$field_source = b.rdb$field_name"
-                          " where a.rdb$procedure_name = %2 and a.rdb$package_name is null"
-                          " order by a.rdb$parameter_type, a.rdb$parameter_number")
-        .arg(TypeFactColumns(QStringLiteral("b"), QStringLiteral("a.rdb$collation_id")), QvSql::SingleQuoted(name));
+    return ProcedureParameterSelect(name);
 }
 
 void TEditProc::LoadParameters(TQvQuery& query, const QString& name)
 {
-    const int dialect = query.Database()->SQLDialect();
     TParamRows inputs;
     TParamRows outputs;
-    {
-        TCatalogQuery select(query, query.Database(),
-                             ProcedureParametersSelect(name));
-        const TTypeFactReader types(select);
-        const int nameCol = select.Column(QStringLiteral("rdb$parameter_name"));
-        const int kindCol = select.Column(QStringLiteral("rdb$parameter_type"));
-        const int descriptionCol = select.Column(QStringLiteral("rdb$description"));
-        for (; !select.Eof(); select.Next()) {
-            TParamRow row;
-            row.Name = QvSql::TypedName(select.Name(nameCol), dialect);
-            row.Type = QvTypes::TypeText(types.Read(select), dialect,
-                                         QStringLiteral("Parameter %1 of procedure %2").arg(select.Name(nameCol), name));
-            row.Description = StrTrimTrailingSpaces(select.Text(descriptionCol));
-            (select.Integer(kindCol) == 0 ? inputs : outputs) << row;
-        }
+    for (const TRoutineDeclaration& parameter : ReadProcedureParameters(query, name)) {
+        const TParamRow row{parameter.Name, parameter.Text, parameter.Description};
+        (parameter.Kind == TDeclarationKind::Input ? inputs : outputs) << row;
     }
     Inputs->SetRows(inputs);
     Outputs->SetRows(outputs);
@@ -388,10 +372,10 @@ void TEditProc::LoadParameters(TQvQuery& query, const QString& name)
 
 // ---------------------------------------------------------------- the text
 
-QString TEditProc::GenerateProcText() const
+QString TEditProc::GenerateProcText(qsizetype* bodyAt) const
 {
     return ProcedureText(TypedName(), Inputs->Rows(), Outputs->Rows(), Locals->Rows(), BodyLines(), Dialect(),
-                         IsNew ? TSourceLayout() : m_layout);
+                         IsNew ? TSourceLayout() : m_layout, bodyAt);
 }
 
 QString TEditProc::TypedName() const
@@ -442,8 +426,10 @@ bool TEditProc::SaveProcedure()
         qv::messageDlg(QStringLiteral("Database is not connected"), qv::mtError, qv::mbOK);
         return false;
     }
-    const QString createText = GenerateProcText();
+    qsizetype bodyAt = 0;
+    const QString createText = GenerateProcText(&bodyAt);
     const QString text = IsNew ? createText : AlterText(createText);
+    bodyAt += text.size() - createText.size();
     try {
         TOwnStatement work(*database);
         TQvTransactionScope scope(work.transaction);
@@ -454,7 +440,7 @@ bool TEditProc::SaveProcedure()
     } catch (const std::exception& error) {
         const QString message = ErrorText(error);
         qv::messageDlg(message, qv::mtError, qv::mbOK);
-        const QPoint caret = BodyCaretForError(message, text, BodyLines());
+        const QPoint caret = BodyCaretForError(message, text, bodyAt, BodyLines(), &database->TextCodec());
         if (!caret.isNull()) {
             SQLText->setFocus();
             SQLText->SetCaretXY(caret);

@@ -71,8 +71,9 @@ public:
 
     // Fills the window: from the database when editing, empty when creating.
     void LoadProcedure();
-    // The CREATE PROCEDURE text of what the window shows.
-    QString GenerateProcText() const;
+    // The CREATE PROCEDURE text of what the window shows; bodyAt, when
+    // given, is set to where the body starts in it.
+    QString GenerateProcText(qsizetype* bodyAt = nullptr) const;
     // Checks, runs the text, writes the descriptions; true when saved.
     bool SaveProcedure();
     // The empty-cell check of the three grids.

@@ -172,6 +172,7 @@ void TEditTrig::CreateLocalList()
     LocalList->setObjectName(QStringLiteral("LocalList"));
     LocalParamsGrid = new TParamGrid(LocalList, QStringLiteral("Variable name"), ParamTypeItems(true), 10, this);
     LocalParamsGrid->SetKeys({.EnterMoves = false, .SwapRows = false});
+    LocalParamsGrid->SetLocals(true);
     LocalParamsGrid->OnModified = [this] { SetModified(); };
     LocalParamsGrid->OnRemoveRequest = [this](int row) { RemoveRowAsked(row); };
     // Leaving a cell counts as a change, whether its check passed or not.

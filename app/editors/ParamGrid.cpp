@@ -1,5 +1,7 @@
 #include "app/editors/ParamGrid.h"
 
+#include "app/editors/RoutineDeclarations.h"
+
 #include "access/QvSqlText.h"
 #include "access/QvTypeCatalog.h"
 #include "app/shell/MyConst.h"
@@ -256,8 +258,12 @@ bool TParamGrid::CheckCell(int col, int row)
             }
         }
     } else if (col == ParamTypeCol) {
-        if (!CheckTypeName(m_grid->Cells(ParamTypeCol, row)))
+        const QString declaration = m_grid->Cells(ParamTypeCol, row);
+        if (!IsValidDeclarationText(declaration, m_locals)) {
+            qv::messageDlg(QLatin1Char('"') + declaration + QStringLiteral("\"  is not valid Type"), qv::mtError,
+                           qv::mbOK);
             return false;
+        }
     }
     HideDescriptionHint();
     return true;

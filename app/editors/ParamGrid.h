@@ -8,8 +8,9 @@
 //
 // TParamGrid puts the shared behaviour on a grid: reading and writing its
 // rows, adding, removing and swapping rows, the checks of its cells (a name
-// the server accepts, no name twice in the editor's grids, a known type),
-// the keys of the grids and the description hint.
+// the server accepts, no name twice in the editor's grids, a declaration
+// RoutineDeclarations reads: a type, a domain, TYPE OF, NOT NULL, a default,
+// a cursor in a locals grid), the keys of the grids and the description hint.
 
 #include "app/editors/ProcSource.h"
 #include "components/TgGrid.h"
@@ -57,6 +58,9 @@ public:
     void SetDialect(int dialect) { m_dialect = dialect; }
     int Dialect() const { return m_dialect; }
 
+    // A grid of local variables, whose rows may declare cursors too.
+    void SetLocals(bool locals) { m_locals = locals; }
+
     // The grids of one editor: names must differ across all of them.
     void SetGroup(const QList<TParamGrid*>& group) { m_group = group; }
     const QList<TParamGrid*>& Group() const { return m_group; }
@@ -96,7 +100,7 @@ public:
     bool CheckEmptyCells();
     // The check of a cell being left: a name the server accepts and no
     // other row of the group with the same name ("Duplicate Identifier !"),
-    // or a known type. False keeps the user in the cell.
+    // or a declaration. False keeps the user in the cell.
     bool CheckCell(int col, int row);
     // Every name and type of every row, as saving needs them: the first
     // refused cell is selected and its message shown.
@@ -125,6 +129,7 @@ private:
     QPointer<TTypedGrid> m_grid;
     TKeys m_keys;
     int m_dialect = 3;
+    bool m_locals = false;
     QList<TParamGrid*> m_group;
     QPointer<TtgHintWindow> m_hint;
 };

@@ -1,8 +1,11 @@
 #include "app/editors/ProcSource.h"
 
+#include "app/editors/RoutineDeclarations.h"
+
 #include "access/QvSqlRead.h"
 #include "access/QvSqlScan.h"
 #include "access/QvSqlText.h"
+#include "access/QvTextCodec.h"
 #include "app/shell/MyConst.h"
 #include "components/StrUtils.h"
 
@@ -66,102 +69,6 @@ qsizetype LastWordStart(QStringView text)
     while (start > 0 && !delimiters.contains(text.at(start - 1)))
         --start;
     return start;
-}
-
-// One declaration of a header, split into what is code and what stands in
-// its /* */ comments; "--" comments belong to neither.
-struct TDeclaration
-{
-    QString Code;
-    QString Comment;
-};
-
-TDeclaration SplitDeclaration(QStringView piece)
-{
-    TDeclaration declaration;
-    QvSql::ForEachSpan(piece, [&](const QvSql::Span& span) {
-        const QStringView text = piece.mid(span.Start, span.Length);
-        if (span.Kind == QvSql::SpanKind::Comment)
-            declaration.Comment += text.mid(2, span.Closed ? text.size() - 4 : -1);
-        else if (span.Kind != QvSql::SpanKind::LineComment)
-            declaration.Code += text;
-        return true;
-    });
-    return declaration;
-}
-
-bool IsBoundary(QChar c)
-{
-    static const TCharSet delimiters(u"\n\r ()*+,-/:;<=>");
-    return delimiters.contains(c);
-}
-
-// The first position in code (outside strings and comments) that found
-// accepts, or -1. It reads no further than it must: a long text after the
-// position costs nothing.
-template <class Found>
-qsizetype FirstInCode(QStringView text, Found found)
-{
-    qsizetype at = -1;
-    QvSql::ForEachSpan(text, [&](const QvSql::Span& span) {
-        if (span.Kind != QvSql::SpanKind::Code)
-            return true;
-        for (qsizetype i = span.Start; i < span.End(); ++i) {
-            if (found(i)) {
-                at = i;
-                return false;
-            }
-        }
-        return true;
-    });
-    return at;
-}
-
-// Position of the first whole word (any letter case) in code; -1 for none.
-qsizetype FirstWordInCode(QStringView text, QStringView word)
-{
-    const qsizetype size = text.size();
-    return FirstInCode(text, [&](qsizetype i) {
-        return (i == 0 || IsBoundary(text.at(i - 1))) && i + word.size() <= size
-               && text.mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0
-               && (i + word.size() == size || IsBoundary(text.at(i + word.size())));
-    });
-}
-
-// Positions of the ";" in code.
-QList<qsizetype> SemicolonsInCode(QStringView text)
-{
-    QList<qsizetype> positions;
-    FirstInCode(text, [&](qsizetype i) {
-        if (text.at(i) == u';')
-            positions << i;
-        return false;
-    });
-    return positions;
-}
-
-// The name and the type of "NAME TYPE", the name as the user types it: a
-// quoted name, blanks and all, keeps its quotes unless it stands for a plain
-// name, so that writing it again names the same variable.
-void SplitNameAndType(const QString& code, int nameWord, TParamRow& row)
-{
-    const TCharSet& delimiters = SourceWordDelimiters();
-    const int nameStart = StrWordPosition(nameWord, code, delimiters);
-    if (nameStart <= 0)
-        return;
-    const QStringView rest = QStringView(code).mid(nameStart - 1);
-    const QList<QvSql::Word> quoted = rest.startsWith(u'"') ? QvSql::LeadWords(rest, 1) : QList<QvSql::Word>();
-    if (!quoted.isEmpty() && quoted.front().Length > 2
-        && QvSql::QuotingOf(rest.left(quoted.front().Length)) == QvSql::Quoting::Double) {
-        // Only dialect 3 has quoted names.
-        row.Name = QvSql::TypedName(QvSql::Unquoted(rest.left(quoted.front().Length)), 3);
-        row.Type = rest.mid(quoted.front().Length).trimmed().toString();
-        return;
-    }
-    row.Name = ExtractWordN(nameWord, code, delimiters);
-    const int typeStart = StrWordPosition(nameWord + 1, code, delimiters);
-    if (typeStart > 0)
-        row.Type = code.mid(typeStart - 1).trimmed();
 }
 
 // A line's text within the whole, without its line break.
@@ -279,7 +186,7 @@ TSourceSplit FindSplit(QStringView source)
         else if (c != u' ' && c != u'\t')
             break;
     }
-    const qsizetype at = FirstWordInCode(source.mid(split.Start), u"begin");
+    const qsizetype at = MainBeginPosition(source.mid(split.Start));
     if (at >= 0)
         split.BeginAt = split.Start + at;
     return split;
@@ -305,25 +212,9 @@ TSourceParts SplitSource(const QString& source)
 TParamRows ParseLocalVariables(const QString& header)
 {
     TParamRows rows;
-    const TCharSet& delimiters = SourceWordDelimiters();
-    qsizetype start = 0;
-    for (const qsizetype at : SemicolonsInCode(header)) {
-        const TDeclaration declaration = SplitDeclaration(QStringView(header).mid(start, at - start));
-        start = at + 1;
-        // "declare variable NAME TYPE", or Firebird's shorter "declare NAME TYPE".
-        const bool withVariable = ExtractWordN(2, declaration.Code, delimiters).compare(
-                                      QStringLiteral("variable"), Qt::CaseInsensitive)
-                                  == 0;
-        TParamRow row;
-        SplitNameAndType(declaration.Code, withVariable ? 3 : 2, row);
-        if (row.Name.isEmpty())
-            continue;
-        row.Description = declaration.Comment;
-        // The blank the layout puts before the closing mark is not part of it.
-        if (row.Description.endsWith(u' '))
-            row.Description.chop(1);
-        rows << row;
-    }
+    for (const TRoutineDeclaration& declaration : ReadLocalDeclarations(header))
+        if (declaration.Kind != TDeclarationKind::SubRoutine && !declaration.Name.isEmpty())
+            rows << TParamRow{declaration.Name, declaration.Text, declaration.Description};
     return rows;
 }
 
@@ -342,7 +233,13 @@ TSourceLayout TSourceLayout::Read(const QString& source, bool dropTrailingBlankL
     // places in it: a long body is not copied again for what stays unseen.
     layout.m_source = source;
     layout.m_beginAt = split.BeginAt;
-    layout.m_locals = ParseLocalVariables(source.mid(split.Start, split.BeginAt - split.Start));
+    for (const TRoutineDeclaration& declaration :
+         ReadLocalDeclarations(QStringView(source).mid(split.Start, split.BeginAt - split.Start))) {
+        if (declaration.Kind == TDeclarationKind::SubRoutine)
+            layout.m_subRoutines << declaration.Text;
+        else if (!declaration.Name.isEmpty())
+            layout.m_locals << TParamRow{declaration.Name, declaration.Text, declaration.Description};
+    }
     const qsizetype afterBegin = split.BeginAt + 5;
     TBodyRange body = FindBody(QStringView(source).mid(afterBegin), dropTrailingBlankLines);
     layout.m_body = std::move(body.Lines);
@@ -351,7 +248,7 @@ TSourceLayout TSourceLayout::Read(const QString& source, bool dropTrailingBlankL
     return layout;
 }
 
-QString TSourceLayout::Text(const TParamRows& locals, const QStringList& body, int dialect) const
+QString TSourceLayout::Text(const TParamRows& locals, const QStringList& body, int dialect, qsizetype* bodyAt) const
 {
     TParamRows named;
     for (const TParamRow& row : locals)
@@ -361,21 +258,42 @@ QString TSourceLayout::Text(const TParamRows& locals, const QStringList& body, i
     const qsizetype afterBegin = m_beginAt + 5;
     // What is written anew takes the source's own line break.
     const QString lineBreak = HasCRLF(source) || !source.contains(u'\n') ? CRLF : QStringLiteral("\n");
-    QString text = named == m_locals ? source.left(m_beginAt).toString()
-                                     : lineBreak + LocalVariablesText(named, dialect) + lineBreak;
+    QString text;
+    if (named == m_locals) {
+        text = source.left(m_beginAt).toString();
+    } else {
+        // The sub-routines the grids do not show stay, after the variables.
+        QStringList declarations;
+        if (!named.isEmpty())
+            declarations << LocalVariablesText(named, dialect);
+        declarations << m_subRoutines;
+        text = lineBreak + declarations.join(lineBreak) + lineBreak;
+    }
     text += source.mid(m_beginAt, 5);
+    const auto bodyHere = [&] {
+        if (bodyAt)
+            *bodyAt = text.size();
+    };
     if (body == m_body) {
-        text += source.mid(afterBegin);
+        text += source.mid(afterBegin, m_bodyStart - afterBegin);
+        bodyHere();
+        text += source.mid(m_bodyStart);
         return text;
     }
     const QString lines = body.join(lineBreak);
     // An empty body leaves nothing to tell where the lines go but before the final word.
     if (m_body.isEmpty()) {
-        text += lineBreak + lines + lineBreak;
+        text += lineBreak;
+        bodyHere();
+        text += lines + lineBreak;
         text += source.mid(m_bodyEnd).trimmed();
         return text;
     }
     text += source.mid(afterBegin, m_bodyStart - afterBegin);
+    // A body that shared the "begin" line keeps a blank after the word.
+    if (m_bodyStart == afterBegin && !lines.isEmpty() && QvSql::IsNameCharacter(lines.front()))
+        text += u' ';
+    bodyHere();
     text += lines;
     text += source.mid(m_bodyEnd);
     return text;
@@ -395,11 +313,12 @@ QString LocalVariablesText(const TParamRows& locals, int dialect)
     for (const TParamRow& row : locals) {
         if (row.Name.isEmpty())
             continue;
-        QString line = QStringLiteral("     declare variable ") + QvSql::SourceName(row.Name, dialect) + u' ' + row.Type;
-        if (!row.Description.isEmpty())
-            line += QStringLiteral("   /*") + CommentText(row.Description) + QStringLiteral(" */");
-        line += u';';
-        lines << line;
+        TRoutineDeclaration declaration;
+        declaration.Kind = IsCursorText(row.Type) ? TDeclarationKind::Cursor : TDeclarationKind::Variable;
+        declaration.Name = row.Name;
+        declaration.Text = row.Type;
+        declaration.Description = row.Description;
+        lines << LocalDeclarationText(declaration, dialect);
     }
     return lines.join(CRLF);
 }
@@ -417,7 +336,9 @@ QString ParameterListText(const TParamRows& parameters, int dialect)
             text += QStringLiteral(",\r\n     ");
         const QString name = QvSql::SourceName(row.Name, dialect);
         text += name + QString(std::max<qsizetype>(1, width + 1 - name.size()), u' ') + row.Type;
-        if (!row.Description.isEmpty())
+        // A comment after a default would be kept as part of it; COMMENT ON
+        // gives the description to the parameter anyway.
+        if (!row.Description.isEmpty() && ParseDeclarationText(row.Type, false).Default.isEmpty())
             text += QStringLiteral(" /*") + CommentText(row.Description) + QStringLiteral("*/");
     }
     return text;
@@ -425,7 +346,7 @@ QString ParameterListText(const TParamRows& parameters, int dialect)
 
 QString ProcedureText(const QString& name, const TParamRows& inputs, const TParamRows& outputs,
                       const TParamRows& locals, const QStringList& bodyLines, int dialect,
-                      const TSourceLayout& layout)
+                      const TSourceLayout& layout, qsizetype* bodyAt)
 {
     QString text = QStringLiteral("CREATE PROCEDURE ") + QvSql::SourceName(name, dialect) + u' ';
     const QString inputText = ParameterListText(inputs, dialect);
@@ -435,10 +356,17 @@ QString ProcedureText(const QString& name, const TParamRows& inputs, const TPara
     if (!outputText.isEmpty())
         text += QStringLiteral("\r\nreturns (") + outputText + u')';
     text += QStringLiteral("\r\nAS \r\n");
-    if (layout.Known())
-        return text + layout.Text(locals, bodyLines, dialect);
+    if (layout.Known()) {
+        qsizetype inSource = 0;
+        const QString source = layout.Text(locals, bodyLines, dialect, &inSource);
+        if (bodyAt)
+            *bodyAt = text.size() + inSource;
+        return text + source;
+    }
     text += LocalVariablesText(locals, dialect);
     text += QStringLiteral("\r\nbegin \r\n");
+    if (bodyAt)
+        *bodyAt = text.size();
     text += JoinLines(bodyLines);
     text += QStringLiteral("\r\nend ");
     return text;
@@ -467,22 +395,58 @@ QPoint ErrorPosition(const QString& message)
     return {column, line};
 }
 
-QPoint BodyCaretForError(const QString& message, const QString& executedText, const QStringList& bodyLines)
+namespace {
+
+// The position in a line that a server's column (1-based, counted in the
+// bytes of the text as sent) names.
+qsizetype ColumnPosition(QStringView text, qsizetype lineStart, int column, const QvTextCodec* codec)
+{
+    if (!codec || !codec->multiByte())
+        return lineStart + qsizetype(column) - 1;
+    qsizetype bytes = 0;
+    qsizetype at = lineStart;
+    while (at < text.size() && bytes < column - 1 && text.at(at) != u'\n') {
+        const qsizetype length = at + 1 < text.size() && text.at(at).isHighSurrogate() ? 2 : 1;
+        bytes += codec->encode(text.mid(at, length).toString()).size();
+        at += length;
+    }
+    return at;
+}
+
+} // namespace
+
+QPoint BodyCaretForError(const QString& message, const QString& executedText, qsizetype bodyAt,
+                         const QStringList& bodyLines, const QvTextCodec* codec)
 {
     const QPoint position = ErrorPosition(message);
-    if (position.isNull())
+    if (position.isNull() || bodyAt < 0 || bodyAt > executedText.size())
         return {};
-    const QStringList executed = SplitLines(executedText);
-    qsizetype beginLine = executed.size();
-    for (qsizetype i = 0; i < executed.size(); ++i) {
-        if (executed.at(i).trimmed().toLower() == u"begin") {
-            beginLine = i;
+    // The server counts lines by their line feeds and columns from 1.
+    qsizetype lineStart = 0;
+    for (int line = 1; line < position.y(); ++line) {
+        const qsizetype feed = executedText.indexOf(u'\n', lineStart);
+        if (feed < 0) {
+            lineStart = executedText.size();
             break;
         }
+        lineStart = feed + 1;
+    }
+    const qsizetype at = std::min(ColumnPosition(executedText, lineStart, position.x(), codec), executedText.size());
+    // A place in the declarations before the body is not in the body editor.
+    if (at < bodyAt)
+        return {};
+    const QList<TLineSpan> lines = LineSpans(QStringView(executedText).mid(bodyAt, at - bodyAt));
+    qsizetype line = std::max<qsizetype>(1, lines.size());
+    qsizetype column = lines.isEmpty() ? 1 : lines.last().Length + 1;
+    // A position right after a line break starts the next line.
+    if (at > bodyAt && (executedText.at(at - 1) == u'\n' || executedText.at(at - 1) == u'\r')) {
+        line = lines.size() + 1;
+        column = 1;
     }
     const qsizetype lineCount = std::max<qsizetype>(1, bodyLines.size());
-    const qsizetype line = std::clamp<qsizetype>(position.y() - beginLine - 1, 1, lineCount);
-    const qsizetype lineLength = line <= bodyLines.size() ? bodyLines.at(line - 1).size() : 0;
-    const qsizetype column = std::clamp<qsizetype>(qsizetype(position.x()) + 2, 1, lineLength + 1);
+    if (line > lineCount) {
+        line = lineCount;
+        column = lineCount <= bodyLines.size() ? bodyLines.at(lineCount - 1).size() + 1 : 1;
+    }
     return {int(column), int(line)};
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class QvTextCodec;
 class TCharSet;
 
 // One row of a parameter or variable grid.
@@ -69,10 +70,12 @@ public:
     // The source holding these locals and this body: the declarations as
     // written while the locals are the ones read, else written anew; the
     // lines around the body as written.
-    QString Text(const TParamRows& locals, const QStringList& body, int dialect) const;
+    // bodyAt, when given, is set to where the body's first line starts in the text.
+    QString Text(const TParamRows& locals, const QStringList& body, int dialect, qsizetype* bodyAt = nullptr) const;
 
 private:
     TParamRows m_locals;
+    QStringList m_subRoutines; // DECLARE FUNCTION / PROCEDURE as written, which no grid shows
     QStringList m_body;
     QString m_source;          // as read; its parts are places in it (empty: no "begin")
     qsizetype m_beginAt = 0;   // "begin" as written; the declarations stand before it
@@ -95,10 +98,11 @@ QString LocalVariablesText(const TParamRows& locals, int dialect);
 QString ParameterListText(const TParamRows& parameters, int dialect);
 
 // The CREATE PROCEDURE text of a procedure (bodyLines without line breaks).
-// With a known layout, the source after "AS" is the layout's text.
+// With a known layout, the source after "AS" is the layout's text. bodyAt,
+// when given, is set to where the body's first line starts in the text.
 QString ProcedureText(const QString& name, const TParamRows& inputs, const TParamRows& outputs,
                       const TParamRows& locals, const QStringList& bodyLines, int dialect,
-                      const TSourceLayout& layout = {});
+                      const TSourceLayout& layout = {}, qsizetype* bodyAt = nullptr);
 
 // The same with ALTER in place of CREATE.
 QString AlterText(const QString& createText);
@@ -108,7 +112,11 @@ QString AlterText(const QString& createText);
 QPoint ErrorPosition(const QString& message);
 
 // The caret position in the body editor for a server message about an
-// executed text whose body follows its "begin" line: the line counted from
-// the body's first line, the column two past the server's, both clamped to
-// the body's lines. (0, 0) when the message names no position.
-QPoint BodyCaretForError(const QString& message, const QString& executedText, const QStringList& bodyLines);
+// executed text whose body starts at bodyAt: the place the server names
+// (lines counted by line feeds from the text's first, columns from 1 in the
+// bytes of the text as the codec, when given, sends it), as a
+// 1-based column and line of the body, a line past the body's end taken as
+// its last line's end. (0, 0) when the message names no position or one
+// before the body.
+QPoint BodyCaretForError(const QString& message, const QString& executedText, qsizetype bodyAt,
+                         const QStringList& bodyLines, const QvTextCodec* codec = nullptr);

@@ -22,11 +22,13 @@
 #include "platform/Registry.h"
 #include "support/DatabaseSupport.h"
 #include "support/ProgramSupport.h"
+#include "WindowTest_support.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -129,7 +131,13 @@ protected:
         path = dialect == 1
                    ? qvtest::createDatabase(target, dir, QStringLiteral("d1.fdb"), statements)
                    : qvtest::createDialect3Database(target, dir, QStringLiteral("d3.fdb"), statements, charset);
-        const int index = DBList->Add(QStringLiteral("Test"));
+        return RegisterDatabase();
+    }
+
+    // Registers and connects the database at path.
+    quint64 RegisterDatabase(const QString& name = QStringLiteral("Test"))
+    {
+        const int index = DBList->Add(name);
         DBList->SetPath(index, path);
         DBList->SetUser(index, target.user);
         DBList->SetPassword(index, target.password);
@@ -471,6 +479,119 @@ TEST_P(ProcEditorTest, KeywordLocalsAndOddDescriptionsSaveBackUnchanged)
         Flush();
     }
     EXPECT_EQ(Rows("select R from KEYWORDS(5)"), QStringList{"7"});
+}
+
+// Routines written as applications write them, in each character set a
+// schema comes in: opened from the tree and saved unchanged, they leave the
+// catalogue and isql-fb's extract as they were and their callers running; a
+// parameter and a variable typed with a domain or a column's type are saved
+// so; a compile error puts the caret where the server places it.
+TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
+{
+    for (const QString charset : {QStringLiteral("UTF8"), QStringLiteral("WIN1252"), QStringLiteral("NONE")}) {
+        SCOPED_TRACE(charset.toStdString());
+        script.clearShown();
+        path = qvtest::createDialect3Database(target, dir, "decl_" + charset.toLower() + ".fdb",
+                                              qveditors::DeclarationSchema(charset), charset);
+        const QStringList catalogueBefore = qveditors::DeclarationsInCatalogue(target, path);
+        // The embedded engine keeps the file to this process while it is open.
+        const QString extractBefore = target.isServer() ? qvtest::IsqlExtract(target, path) : QString();
+        const quint64 id = RegisterDatabase(charset);
+        QTreeWidgetItem* category = FilledCategory(id);
+        ASSERT_NE(category, nullptr);
+        const auto edit = [&] {
+            category->setExpanded(true);
+            MainTree->Tree()->setCurrentItem(ObjectNode(category, "SP_ADD"));
+            MainTree->Commands()->Edittable1Click();
+            return QPointer<TEditProc>(qobject_cast<TEditProc*>(MainForm->ActiveChild()));
+        };
+        QPointer<TEditProc> editor = edit();
+        ASSERT_TRUE(editor);
+        const QString collate = charset == u"UTF8"      ? QStringLiteral(" COLLATE UNICODE_CI")
+                                : charset == u"WIN1252" ? QStringLiteral(" COLLATE PXW_INTL")
+                                                        : QString();
+        const QString other = charset == u"UTF8" ? QStringLiteral("WIN1252") : QStringLiteral("UTF8");
+        EXPECT_EQ(editor->Inputs->Rows(), (TParamRows{{"A_ID", "TYPE OF COLUMN PEER.ID NOT NULL", ""},
+                                                      {"A_UNIT", "TYPE OF DM_UNIT", ""},
+                                                      {"A_NAME", "DM_NAME NOT NULL" + collate, ""},
+                                                      {"A_EXC", "RDB$EXCEPTION_NAME", ""},
+                                                      {"A_TXT", "Varchar(10) CHARACTER SET " + other, ""},
+                                                      {"A_NUM", "Integer = 5", ""},
+                                                      {"A_IGNORE", "DM_SIGN default 0", ""}}));
+        EXPECT_EQ(editor->Outputs->Rows(), (TParamRows{{"R_STATE", "TYPE OF COLUMN PEER.STATE", ""},
+                                                       {"R_FLAG", "DM_SIGN", ""},
+                                                       {"R_TXT", "DM_NAME", ""}}));
+        EXPECT_EQ(editor->Locals->Rows(),
+                  (TParamRows{{"V_FLAG", "TBOOLEAN", ""},
+                              {"V_INIT", "int = 1", ""},
+                              {"V_DEF", "integer default 2", ""},
+                              {"V_STATE", "type of column PEER.STATE", ""},
+                              {"V_UNIT", "type of DM_UNIT not null = 'kg'", ""},
+                              {"C_PEER", "cursor for (select STATE from PEER where ID = :A_ID)", ""}}));
+        EXPECT_EQ(editor->BodyLines().first(), QStringLiteral("  open C_PEER;"));
+
+        // A blank typed and taken back: nothing changed, and F2 saves it.
+        editor->SQLText->setFocus();
+        editor->SQLText->SetCaretXY(QPoint(1, 1));
+        QTest::keyClick(editor->SQLText, Qt::Key_Space);
+        QTest::keyClick(editor->SQLText, Qt::Key_Backspace);
+        ASSERT_TRUE(editor->Modified());
+        PressF2(editor->SQLText);
+        Flush();
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_EQ(qveditors::DeclarationsInCatalogue(target, path), catalogueBefore);
+        if (target.isServer())
+            EXPECT_EQ(qvtest::IsqlExtract(target, path), extractBefore);
+        // Callers that leave the defaulted arguments out still run.
+        EXPECT_EQ(qvtest::column(target, path, "select R from SP_CALLER"), QStringList{"9"});
+        EXPECT_EQ(qvtest::column(target, path, "select R_STATE from SP_ADD(1, 'u', 'n', 'E', 'x')"),
+                  QStringList{"9"});
+
+        // A new output of a domain and a new variable of a column's type.
+        editor = edit();
+        ASSERT_TRUE(editor);
+        editor->AddVarBtn2->trigger();
+        TypeCell(editor->OutputList, "R_NEW");
+        TypeCell(editor->OutputList, "DM_SIGN");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        editor->AddVarBtn3->trigger();
+        TypeCell(editor->LocalList, "V_NEW");
+        TypeCell(editor->LocalList, "type of column PEER.NAME");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        // A compile error: the caret goes to the server's line and column.
+        const QStringList body = editor->BodyLines();
+        ASSERT_EQ(body.at(4), QStringLiteral("  R_FLAG = A_IGNORE;"));
+        editor->SQLText->setFocus();
+        editor->SQLText->SetCaretXY(QPoint(20, 5));
+        QTest::keyClicks(editor->SQLText, " +");
+        editor->SQLText->SetCaretXY(QPoint(1, 1));
+        script.answerMessage(qv::mrOk);
+        PressF2(editor->SQLText);
+        Flush();
+        ASSERT_FALSE(editor.isNull());
+        ASSERT_EQ(script.messages().size(), 1);
+        EXPECT_TRUE(script.messages().first().contains(QStringLiteral("Token unknown")))
+            << script.messages().first().toStdString();
+        EXPECT_EQ(QPoint(editor->SQLText->CaretX(), editor->SQLText->CaretY()), QPoint(22, 5));
+        QTest::keyClick(editor->SQLText, Qt::Key_Backspace);
+        QTest::keyClick(editor->SQLText, Qt::Key_Backspace);
+        EXPECT_EQ(editor->BodyLines(), body);
+        script.clearShown();
+        PressF2(editor->SQLText);
+        Flush();
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
+        EXPECT_TRUE(editor.isNull());
+        const QStringList catalogue = qveditors::DeclarationsInCatalogue(target, path);
+        EXPECT_TRUE(catalogue.filter(QRegularExpression("^SP_ADD *\\|R_NEW *\\|1\\|DM_SIGN *\\|0\\|")).size() == 1)
+            << catalogue.join('\n').toStdString();
+        const QString source = catalogue.filter(QRegularExpression("^SP_ADD *:")).value(0);
+        EXPECT_TRUE(source.contains("declare variable V_NEW type of column PEER.NAME;")) << source.toStdString();
+        EXPECT_TRUE(source.contains("declare C_PEER cursor for (select STATE from PEER where ID = :A_ID);"))
+            << source.toStdString();
+        EXPECT_TRUE(source.contains("declare function F_TWICE")) << source.toStdString();
+        EXPECT_EQ(qvtest::column(target, path, "select R from SP_CALLER"), QStringList{"9"});
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, ProcEditorTest, ::testing::ValuesIn(qvtest::allTargets()), qvtest::targetName);

@@ -21,6 +21,7 @@
 #include "platform/DialogScript.h"
 #include "support/DatabaseSupport.h"
 #include "support/ProgramSupport.h"
+#include "WindowTest_support.h"
 
 #include <QAction>
 #include <QApplication>
@@ -439,6 +440,62 @@ TEST_P(TriggerEditorInProgram, LocalVariablesAreKeptWithTheirDescriptionsAndPast
     editor->close();
     settle();
     EXPECT_TRUE(editor.isNull());
+}
+
+// Triggers written as applications write them, in each character set a
+// schema comes in: their locals of domains, initialised, of a column's type
+// and a cursor show as declared, and an unchanged F2 leaves the catalogue
+// and isql-fb's extract as they were, the trigger working.
+TEST_P(TriggerEditorInProgram, LocalsOfEveryFormSaveBackAsWritten)
+{
+    if (dialect != 3)
+        GTEST_SKIP() << "the schemas of the character sets are dialect-3 databases";
+    for (const QString charset : {QStringLiteral("UTF8"), QStringLiteral("WIN1252"), QStringLiteral("NONE")}) {
+        SCOPED_TRACE(charset.toStdString());
+        script.clearShown();
+        const QString schemaPath = qvtest::createDialect3Database(target, dir, "trig_" + charset.toLower() + ".fdb",
+                                                                  qveditors::DeclarationSchema(charset), charset);
+        const QStringList catalogueBefore = qveditors::DeclarationsInCatalogue(target, schemaPath);
+        // The embedded engine keeps the file to this process while it is open.
+        const QString extractBefore = target.isServer() ? qvtest::IsqlExtract(target, schemaPath) : QString();
+        const int index = DBList->Add(charset);
+        DBList->SetPath(index, schemaPath);
+        DBList->SetUser(index, target.user);
+        DBList->SetPassword(index, target.password);
+        MainTree->AddDatabaseNode(index);
+        const quint64 id = DBList->GetId(index);
+        ASSERT_TRUE(MainTree->ConnectEntry(id)) << qPrintable(script.messages().join(u'\n'));
+        QTreeWidgetItem* category = MainTree->CategoryNodeOf(id, catTriggers);
+        ASSERT_NE(category, nullptr);
+        MainTree->Tree()->expandItem(category);
+        QTreeWidgetItem* node = nullptr;
+        for (int i = 0; i < category->childCount(); ++i)
+            if (TMainTree::NodeObjectName(category->child(i)) == u"PEER_BI")
+                node = category->child(i);
+        ASSERT_NE(node, nullptr);
+
+        QPointer<TEditTrig> editor = open(node, MainForm->EditDBObject1);
+        ASSERT_NE(editor, nullptr) << qPrintable(script.messages().join(u'\n'));
+        EXPECT_FALSE(editor->IsReadOnly());
+        EXPECT_EQ(editor->Locals(), (TParamRows{{"V_FLAG", "TBOOLEAN = 1", ""},
+                                                {"V_N", "int = 1", ""},
+                                                {"V_S", "type of column PEER.STATE", ""},
+                                                {"C_COUNT", "cursor for (select count(*) as N from PEER)", ""}}));
+        editor->SQLText->setFocus();
+        editor->SQLText->SetCaretXY(QPoint(1, 1));
+        QTest::keyClick(editor->SQLText, Qt::Key_Space);
+        QTest::keyClick(editor->SQLText, Qt::Key_Backspace);
+        ASSERT_TRUE(editor->Modified());
+        QTest::keyClick(editor->SQLText, Qt::Key_F2);
+        settle();
+        EXPECT_TRUE(script.messages().isEmpty()) << qPrintable(script.messages().join(u'\n'));
+        EXPECT_TRUE(editor.isNull());
+        EXPECT_EQ(qveditors::DeclarationsInCatalogue(target, schemaPath), catalogueBefore);
+        if (target.isServer())
+            EXPECT_EQ(qvtest::IsqlExtract(target, schemaPath), extractBefore);
+        qvtest::execute(target, schemaPath, {QStringLiteral("insert into PEER (ID) values (1)")});
+        EXPECT_EQ(qvtest::column(target, schemaPath, QStringLiteral("select STATE from PEER")), QStringList{"2"});
+    }
 }
 
 // The generated texts are checked in both dialects on both engines

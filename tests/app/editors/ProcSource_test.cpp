@@ -5,6 +5,7 @@
 #include "app/editors/ProcSource.h"
 
 #include "access/QvSqlText.h"
+#include "access/QvTextCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -156,17 +157,32 @@ TEST(ProcSourceLoading, TriggerBodiesKeepTheirBlankLines)
 
 TEST(ProcSourceErrors, CaretFromTheServersLineAndColumn)
 {
-    const QString text = ProcedureText("P", ExampleInputs, ExampleOutputs, ExampleLocals, {"R = A +;", "x = 1;"}, 3);
+    qsizetype bodyAt = -1;
+    const QString text =
+        ProcedureText("P", ExampleInputs, ExampleOutputs, ExampleLocals, {"R = A +;", "x = 1;"}, 3, {}, &bodyAt);
     const QStringList body{"R = A +;", "x = 1;"};
-    // The body's first line is line 7 of the text.
+    ASSERT_TRUE(text.mid(bodyAt).startsWith(QStringLiteral("R = A +;\r\n")));
+    // The body's first line is line 7 of the text; the server counts columns from 1.
     EXPECT_EQ(ErrorPosition("Token unknown - line 7, column 8\n;"), QPoint(8, 7));
-    EXPECT_EQ(BodyCaretForError("Dynamic SQL Error\nToken unknown - line 7, column 8\n;", text, body), QPoint(9, 1));
-    EXPECT_EQ(BodyCaretForError("Token unknown - line 8, column 1", text, body), QPoint(3, 2));
+    EXPECT_EQ(BodyCaretForError("Dynamic SQL Error\nToken unknown - line 7, column 8\n;", text, bodyAt, body),
+              QPoint(8, 1));
+    EXPECT_EQ(BodyCaretForError("Token unknown - line 8, column 1", text, bodyAt, body), QPoint(1, 2));
     // Trailing punctuation after the digits, a line past the body, one in the header.
-    EXPECT_EQ(BodyCaretForError("At line 40, column 3.", text, body), QPoint(5, 2));
-    EXPECT_EQ(BodyCaretForError("Token unknown - line 2, column 300", text, body), QPoint(9, 1));
-    EXPECT_TRUE(BodyCaretForError("no position in this line of text", text, body).isNull());
-    EXPECT_TRUE(BodyCaretForError("line 99999999999999, column 2", text, body).isNull());
+    EXPECT_EQ(BodyCaretForError("At line 40, column 3.", text, bodyAt, body), QPoint(7, 2));
+    EXPECT_TRUE(BodyCaretForError("Token unknown - line 2, column 3", text, bodyAt, body).isNull());
+    EXPECT_TRUE(BodyCaretForError("no position in this line of text", text, bodyAt, body).isNull());
+    EXPECT_TRUE(BodyCaretForError("line 99999999999999, column 2", text, bodyAt, body).isNull());
+
+    // The server counts a column in the bytes of the text it was sent.
+    const QStringList accented{QStringLiteral("R = '\u00e9\u00e9' || A +;")};
+    const QString accentedText =
+        ProcedureText("P", ExampleInputs, ExampleOutputs, ExampleLocals, accented, 3, {}, &bodyAt);
+    const QvTextCodec utf8(QStringLiteral("UTF8"));
+    const QvTextCodec win1252(QStringLiteral("WIN1252"));
+    EXPECT_EQ(BodyCaretForError("Token unknown - line 7, column 18", accentedText, bodyAt, accented, &utf8),
+              QPoint(16, 1));
+    EXPECT_EQ(BodyCaretForError("Token unknown - line 7, column 16", accentedText, bodyAt, accented, &win1252),
+              QPoint(16, 1));
 }
 
 } // namespace

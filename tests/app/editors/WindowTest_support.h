@@ -53,4 +53,18 @@ private:
     QTreeWidgetItem* m_category = nullptr;
 };
 
+// A schema as applications write their scripts, for a database of that
+// default character set (UTF8, WIN1252 or NONE): procedure SP_ADD, whose
+// parameters use domains (with NOT NULL, DEFAULT and CHECK), TYPE OF,
+// TYPE OF COLUMN, a system domain, their own NOT NULL, DEFAULT, character
+// set and collation, and whose locals are domains, initialised, TYPE OF, a
+// cursor and a sub-function; SP_CALLER, which leaves SP_ADD's defaulted
+// arguments out; trigger PEER_BI with such locals.
+QStringList DeclarationSchema(const QString& characterSet);
+
+// What the catalogue keeps of the routines' declarations, one line each:
+// every parameter (an implicit domain by its type, not its name) and every
+// routine's source, read on a connection of its own.
+QStringList DeclarationsInCatalogue(const qvtest::Target& target, const QString& path);
+
 } // namespace qveditors
