@@ -5,7 +5,9 @@
 #include "app/editors/ObjectLinks.h"
 #include "app/editors/OwnStatement.h"
 #include "app/editors/RoutineDeclarations.h"
+#include "access/QvSqlText.h"
 #include "access/QvTransactionScope.h"
+#include "app/shell/CatalogQuery.h"
 #include "app/shell/DBListObject.h"
 #include "app/shell/DataM.h"
 #include "app/shell/Main.h"
@@ -369,6 +371,15 @@ bool Ts_debug::ParseProcText()
     }
     ShowState(false);
     return result.Ok;
+}
+
+void Ts_debug::RefuseToStep(const QString& reason)
+{
+    // No statements: nothing can run.
+    m_debugger->ParseProcText(QStringList());
+    m_parsed = false;
+    qv::messageDlg(reason, qv::mtError, qv::mbOK);
+    ShowState(false);
 }
 
 void Ts_debug::FormShow()
@@ -742,15 +753,25 @@ Ts_debug* OpenDebugger(const TDebugRequest& request)
             }
         }
     }
-    for (const TSQLVar& var : request.Vars)
+    for (const TSQLVar& var : request.Vars) {
+        // A local as the editors hand it over: everything after its name.
+        if (var.Kind == vkLocal && var.Declared.isEmpty() && var.Initial.isEmpty()) {
+            if (const std::optional<TSQLVar> declared = DebugVarOf(var.Name, var.Type, var.Kind))
+                window->AddVar(*declared);
+            continue;
+        }
         window->AddVar(var);
+    }
     window->RefreshVarGrid();
     window->SetMode(request.Mode);
     window->SetObjectName(request.ObjectName);
     window->SetTableName(request.TableName);
     window->SetBodyLines(request.Lines);
     window->BuildInitialValuePage();
-    window->ParseProcText();
+    if (request.Refusal.isEmpty())
+        window->ParseProcText();
+    else
+        window->RefuseToStep(request.Refusal);
     window->FormShow();
     if (MainForm)
         MainForm->AddChild(window);
@@ -783,14 +804,24 @@ std::optional<TSQLVar> DebugVarOf(const QString& name, const QString& declaratio
 namespace {
 
 // The parameters of the stored procedure as its header declares them, where
-// the grids show them by their base types only.
-void DeclareStoredParameters(TQvDatabase& database, const QString& procedure, std::vector<TSQLVar>& vars)
+// the grids show them by their base types only. Answers why the procedure
+// cannot be stepped ("" when it can): its source declares sub-routines,
+// which no statement run on its own knows.
+QString ReadStoredDeclarations(TQvDatabase& database, const QString& procedure, std::vector<TSQLVar>& vars)
 {
     TRoutineDeclarations stored;
+    QString source;
     {
         TOwnStatement statement(database);
         TQvTransactionScope scope(statement.transaction);
         stored = ReadProcedureParameters(statement.query, procedure);
+        const TCatalogQuery select(statement.query, &database,
+                                   QStringLiteral("select rdb$procedure_source from rdb$procedures"
+                                                  " where rdb$procedure_name=")
+                                       + QvSql::SingleQuoted(procedure)
+                                       + QStringLiteral(" and rdb$package_name is null"));
+        if (!select.Eof())
+            source = select.Text(QStringLiteral("rdb$procedure_source"));
         scope.Commit();
     }
     for (TSQLVar& var : vars) {
@@ -812,6 +843,13 @@ void DeclareStoredParameters(TQvDatabase& database, const QString& procedure, st
             break;
         }
     }
+    const qsizetype begin = MainBeginPosition(source);
+    if (begin > 0) {
+        for (const TRoutineDeclaration& declaration : ReadLocalDeclarations(QStringView(source).left(begin)))
+            if (declaration.Kind == TDeclarationKind::SubRoutine)
+                return QString::fromLatin1(DebugMessages::CannotStepSubroutine);
+    }
+    return QString();
 }
 
 } // namespace
@@ -829,7 +867,7 @@ void InstallDebugger()
         const int index = DBList ? DBList->IndexOfId(data.DBId) : -1;
         if (TQvDatabase* database = index >= 0 ? DBList->GetDatabase(index) : nullptr) {
             try {
-                DeclareStoredParameters(*database, data.ObjectName, request.Vars);
+                request.Refusal = ReadStoredDeclarations(*database, data.ObjectName, request.Vars);
             } catch (const std::exception& error) {
                 // A new procedure, or one being renamed: the grids say it all.
                 qWarning("Reading the parameters of %s: %s", qPrintable(data.ObjectName), error.what());

@@ -77,6 +77,8 @@ public:
     // Cuts the body into statements; a failure is shown and leaves the
     // run commands disabled. True when it parsed.
     bool ParseProcText();
+    // Says why the body cannot be stepped, and leaves the run commands disabled.
+    void RefuseToStep(const QString& reason);
     // Binds the database, sets the caption and the editor's options and
     // link words.
     void FormShow();
@@ -189,6 +191,8 @@ struct TDebugRequest
     bool ReadTableColumns = true;
     std::vector<TSQLVar> Vars;         // name, type, kind, in order (a trigger's locals)
     QStringList Lines;                 // the body without its outer begin and end
+    // Why the routine cannot be stepped (said before any run); empty when it can.
+    QString Refusal;
 };
 
 // Brings the debugger of the object forward when one is open; otherwise

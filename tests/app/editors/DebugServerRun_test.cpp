@@ -72,6 +72,21 @@ const QStringList& schema()
                        "  exception ex_a;\n"
                        "  suspend;\n"
                        "end"),
+        QStringLiteral("create procedure P_SUB returns (R integer) as\n"
+                       "declare function twice (x integer) returns integer as begin return x * 2; end\n"
+                       "begin r = twice(2); suspend; end"),
+        QStringLiteral("create procedure P_AUTO returns (R integer) as\n"
+                       "begin\n"
+                       "  in autonomous transaction do\n"
+                       "    if (1 = 1) then r = 1; else r = 2;\n"
+                       "  suspend;\n"
+                       "end"),
+        QStringLiteral("create procedure P_CURSOR returns (R integer) as\n"
+                       "begin\n"
+                       "  for select id from names as cursor c do\n"
+                       "    r = c.id;\n"
+                       "  suspend;\n"
+                       "end"),
     };
     return statements;
 }
@@ -233,30 +248,27 @@ TEST_P(DebugServerRunTest, ResetUndoesTheSessionsWork)
 
 TEST_P(DebugServerRunTest, WhatCannotBeSteppedIsSaidBeforeTheRun)
 {
-    const std::pair<QStringList, QString> bodies[] = {
-        {{QStringLiteral("in autonomous transaction do"), QStringLiteral("  if (1 = 1) then r = 1; else r = 2;")},
-         QStringLiteral("IN AUTONOMOUS TRANSACTION")},
-        {{QStringLiteral("for select id from names as cursor c do"), QStringLiteral("  r = c.id;")},
-         QStringLiteral("FOR SELECT loop without INTO")},
-        {{QStringLiteral("declare function twice (x integer) returns integer as begin return x * 2; end"),
-          QStringLiteral("r = twice(2);")},
-         QStringLiteral("declares its own functions or procedures")},
+    const std::pair<QString, QString> procedures[] = {
+        {QStringLiteral("P_SUB"), QStringLiteral("declares its own functions or procedures")},
+        {QStringLiteral("P_AUTO"), QStringLiteral("IN AUTONOMOUS TRANSACTION")},
+        {QStringLiteral("P_CURSOR"), QStringLiteral("FOR SELECT loop without INTO")},
     };
-    int n = 0;
-    for (const auto& [lines, reason] : bodies) {
+    for (const auto& [procedure, reason] : procedures) {
+        // Valid Firebird PSQL: the server runs it.
+        QString serverError;
+        EXPECT_FALSE(serverRun(QStringLiteral("select r from ") + procedure, &serverError).isEmpty())
+            << serverError.toStdString();
         script.clearShown();
         script.answerMessage(qv::mrOk);
-        TDebugRequest request;
-        request.DBId = registered->id();
-        request.ObjectName = QStringLiteral("P%1").arg(++n);
-        request.Vars = {{QStringLiteral("r"), QStringLiteral("Integer"), {}, vkOutput, true}};
-        request.Lines = lines;
-        QPointer<Ts_debug> window = OpenDebugger(request);
+        QPointer<Ts_debug> window = debug(procedure);
         ASSERT_TRUE(window);
-        ASSERT_EQ(script.messages().size(), 1);
+        ASSERT_EQ(script.messages().size(), 1) << procedure.toStdString();
         EXPECT_TRUE(script.messages()[0].contains(reason)) << script.messages()[0].toStdString();
         EXPECT_FALSE(window->RunItem->isEnabled());
+        window->RunItem->trigger();
+        EXPECT_FALSE(window->Running());
         window->close();
+        EXPECT_EQ(script.messages().size(), 1) << script.messages().join(u'\n').toStdString();
     }
 }
 
