@@ -308,7 +308,7 @@ void AddTriggerColumnVars(TInOutVar& vars, TQvDatabase& database, const QString&
         for (; !columns.Eof(); columns.Next()) {
             const QString column = columns.Name(0);
             // The exact type, character set and collation included: the
-            // temporary procedure declares the variables with it, so a value
+            // block of each statement declares the variables with it, so a value
             // is read, compared and measured there as in the trigger.
             const QString type = QvTypes::TypeText(types.Read(columns), dialect,
                                                    QStringLiteral("Column %1 of table %2").arg(column, tableName));

@@ -137,8 +137,7 @@ Ts_debug::Ts_debug(quint64 dbId, QWidget* parent)
 Ts_debug::~Ts_debug()
 {
     qApp->removeEventFilter(this);
-    // The debugger ends its session itself: cursors closed, no temporary
-    // procedure left.
+    // The debugger ends its session itself: cursors closed, its work undone.
     m_debugger.reset();
 }
 

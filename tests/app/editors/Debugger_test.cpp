@@ -1,4 +1,4 @@
-// The debugger on real databases: statements run as temporary procedures,
+// The debugger on real databases: statements run as execute blocks in one transaction,
 // loops over cursors, failures, resets and breakpoints, and what reached the
 // database, read back through a connection of its own.
 
