@@ -1,6 +1,7 @@
 #include "app/editors/DebugSession.h"
 
 #include "access/QvTransactionScope.h"
+#include "access/QvSqlText.h"
 #include "app/editors/DebugWords.h"
 #include "app/editors/OwnStatement.h"
 #include "components/ConvertError.h"
@@ -175,6 +176,7 @@ QStringList TStatementRunner::EndSession(bool keep)
         qWarning("Freeing statement: %s", failure.what());
     }
     m_savepoints.clear();
+    m_caught = TCaught();
     if (m_tran.Active()) {
         try {
             if (keep)
@@ -210,9 +212,9 @@ void TStatementRunner::EnterBlocks(const std::vector<int>& blocks)
     }
 }
 
-int TStatementRunner::CatchIn(TSQLText& statements, int handlerID)
+int TStatementRunner::CatchIn(TSQLText& statements, const TCaught& caught)
 {
-    const TSQLString* handler = statements.Find(handlerID);
+    const TSQLString* handler = statements.Find(caught.HandlerID);
     const int block = handler ? handler->Block : -1;
     const auto entered = std::find(m_savepoints.begin(), m_savepoints.end(), block);
     if (entered != m_savepoints.end()) {
@@ -228,7 +230,53 @@ int TStatementRunner::CatchIn(TSQLText& statements, int handlerID)
         else
             ++loop;
     }
+    m_caught = caught;
+    m_caught.BodyEnd = handler ? handler->Jump : -1;
     return handler ? handler->Next : statements.LastID + 1;
+}
+
+TStatementRunner::TCaught TStatementRunner::CaughtOf(const TQvXSQLDA& row, int column, int line) const
+{
+    TCaught caught;
+    caught.HandlerID = int(row.Vars(column).AsLong());
+    caught.SqlCode = row.Vars(column + 1).AsLong();
+    caught.GdsCode = row.Vars(column + 2).AsLong();
+    caught.SqlState = row.Vars(column + 3).AsString().trimmed();
+    caught.Line = line;
+    return caught;
+}
+
+QString TStatementRunner::RunText(const TSQLString& statement) const
+{
+    if (m_caught.HandlerID < 0)
+        return statement.Text;
+    const QHash<QString, QString> codes{
+        {QStringLiteral("sqlcode"), QString::number(m_caught.SqlCode)},
+        {QStringLiteral("gdscode"), QString::number(m_caught.GdsCode)},
+        {QStringLiteral("sqlstate"), QvSql::SingleQuoted(m_caught.SqlState)}};
+    return ReplaceCodeWords(statement.Text, codes);
+}
+
+void TStatementRunner::Reraise(TSQLText& statements, const TSQLString& statement, TExecOutcome& outcome)
+{
+    const std::vector<int> blocks = statements.ProtectingBlocks(statement.ID);
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        for (const int id : statements.Blocks[std::size_t(*block)].Handlers) {
+            if (statements.Find(id)->Text.simplified().compare(u"when any", Qt::CaseInsensitive) == 0) {
+                TCaught caught = m_caught;
+                caught.HandlerID = id;
+                outcome.NextID = CatchIn(statements, caught);
+                outcome.Completed = true;
+                return;
+            }
+        }
+    }
+    outcome.NextID = statement.ID;
+    outcome.Messages << QStringLiteral("The error caught on line %1 is raised again (SQLCODE %2, GDSCODE %3, SQLSTATE %4)")
+                            .arg(m_caught.Line + 1)
+                            .arg(m_caught.SqlCode)
+                            .arg(m_caught.GdsCode)
+                            .arg(m_caught.SqlState);
 }
 
 TWrapperHandlers TStatementRunner::HandlersOf(const TSQLText& statements, const std::vector<int>& blocks) const
@@ -256,7 +304,14 @@ TExecOutcome TStatementRunner::ExecuteStatement(TSQLText& statements, int id, TI
         outcome.Completed = true;
         return outcome;
     }
+    // Past the handler's body, its error is forgotten.
+    if (m_caught.HandlerID >= 0 && (id <= m_caught.HandlerID || id >= m_caught.BodyEnd))
+        m_caught = TCaught();
     const QString first = FirstWordOfStatement(statement->Text);
+    if (m_caught.HandlerID >= 0 && statement->Text.trimmed().compare(u"exception", Qt::CaseInsensitive) == 0) {
+        Reraise(statements, *statement, outcome);
+        return outcome;
+    }
     if (first == u"exit") {
         // Leaves the body: past the last statement, so the session ends.
         outcome.NextID = statements.LastID + 1;
@@ -297,12 +352,13 @@ TExecOutcome TStatementRunner::ExecuteStatement(TSQLText& statements, int id, TI
 void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, TInOutVar& vars,
                                   TExecOutcome& outcome)
 {
-    const std::vector<TSQLVar> used = vars.CollectUsedVars(statement.Text);
+    const QString text = RunText(statement);
+    const std::vector<TSQLVar> used = vars.CollectUsedVars(text);
     // Nothing is sent before every value is known to convert.
     for (const TSQLVar& var : used)
         CheckVariableValue(var);
     const std::vector<int> blocks = statements.ProtectingBlocks(statement.ID);
-    const TWrappedStatement wrapped = BuildWrapper(statement.Text, used, Context(), HandlersOf(statements, blocks));
+    const TWrappedStatement wrapped = BuildWrapper(text, used, Context(), HandlersOf(statements, blocks));
     EnterBlocks(blocks);
     Send(m_exec, wrapped.Text);
     Bind(m_exec, used);
@@ -311,7 +367,7 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
     m_stats.TakeAfter(*m_database);
     std::vector<TSQLVar> results = used;
     int condition = 0;
-    int caught = 0;
+    TCaught caught;
     if (!m_exec.Eof()) {
         const TQvXSQLDA& row = m_exec.Current();
         for (std::size_t i = 0; i < results.size(); ++i)
@@ -320,14 +376,14 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
         if (wrapped.IsCondition)
             condition = row.Vars(column++).AsLong();
         if (wrapped.HasHandlers)
-            caught = row.Vars(column).AsLong();
+            caught = CaughtOf(row, column, statement.Line);
     }
     m_exec.Close();
     for (const TSQLVar& result : results)
         vars.SetVar(result.Name, result.Value, result.IsNull);
     Accumulate(statement);
     outcome.Completed = true;
-    if (caught != 0)
+    if (caught.HandlerID > 0)
         outcome.NextID = CatchIn(statements, caught);
     else
         outcome.NextID = wrapped.IsCondition && condition != 0 ? statement.Jump : statement.Next;
@@ -337,12 +393,13 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
 {
     auto open = m_loops.find(statement.ID);
     if (open == m_loops.end()) {
-        const std::vector<TSQLVar> used = vars.CollectUsedVars(statement.Text);
+        const QString text = RunText(statement);
+        const std::vector<TSQLVar> used = vars.CollectUsedVars(text);
         for (const TSQLVar& var : used)
             CheckVariableValue(var);
         TLoop loop;
         std::vector<TSQLVar> into;
-        for (const QString& name : LoopIntoNames(statement.Text)) {
+        for (const QString& name : LoopIntoNames(text)) {
             const TSQLVar* var = vars.FindVar(name);
             if (!var)
                 throw EDebugError(VariableNotFoundText(name));
@@ -351,7 +408,7 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
         }
         loop.Blocks = statements.ProtectingBlocks(statement.ID);
         const TWrappedStatement wrapped =
-            BuildLoopWrapper(statement.Text, used, into, Context(), HandlersOf(statements, loop.Blocks));
+            BuildLoopWrapper(text, used, into, Context(), HandlersOf(statements, loop.Blocks));
         loop.HasHandlers = wrapped.HasHandlers;
         EnterBlocks(loop.Blocks);
         loop.Cursor = std::make_unique<TQvQuery>();
@@ -383,8 +440,8 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
     for (int i = 0; i < loop.Into.size() && i < row.Count(); ++i)
         if (TSQLVar* var = vars.FindVar(loop.Into.at(i)))
             ReadVariable(row.Vars(i), *var);
-    const int caught = loop.HasHandlers ? row.Vars(int(loop.Into.size())).AsLong() : 0;
-    if (caught != 0) {
+    const TCaught caught = loop.HasHandlers ? CaughtOf(row, int(loop.Into.size()), statement.Line) : TCaught();
+    if (caught.HandlerID > 0) {
         m_loops.erase(open);
         outcome.NextID = CatchIn(statements, caught);
         return;

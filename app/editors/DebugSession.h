@@ -83,7 +83,26 @@ private:
     // Savepoints for the blocks with handlers that the statement stands in.
     void EnterBlocks(const std::vector<int>& blocks);
     // An error caught by the handler of that statement: its block's work undone.
-    int CatchIn(TSQLText& statements, int handlerID);
+    // What a handler caught: its SQLCODE, GDSCODE and SQLSTATE, which the
+    // statements of the handler's body may read.
+    struct TCaught
+    {
+        int HandlerID = -1;  // the "when ..." statement; -1: none caught
+        int BodyEnd = -1;    // the first statement after the handler's body
+        int Line = 0;        // where the error happened
+        qint64 SqlCode = 0;
+        qint64 GdsCode = 0;
+        QString SqlState;
+    };
+    int CatchIn(TSQLText& statements, const TCaught& caught);
+    // Reads the handler and the error's codes from the results after column.
+    TCaught CaughtOf(const TQvXSQLDA& row, int column, int line) const;
+    // The statement as it runs: in a handler's body, the error's codes in place
+    // of SQLCODE, GDSCODE and SQLSTATE.
+    QString RunText(const TSQLString& statement) const;
+    // A handler's bare EXCEPTION: the error it caught goes on to the
+    // handlers around it (WHEN ANY); with none, the run fails.
+    void Reraise(TSQLText& statements, const TSQLString& statement, TExecOutcome& outcome);
     TWrapperHandlers HandlersOf(const TSQLText& statements, const std::vector<int>& blocks) const;
     void RunWrapped(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
     void RunLoop(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
@@ -103,6 +122,7 @@ private:
     std::map<int, TLoop> m_loops;
     // The blocks with handlers entered, the outermost first; each has a savepoint.
     std::vector<int> m_savepoints;
+    TCaught m_caught;
     TExecStatistics m_stats;
     QSet<int> m_systemRelations;
     TDebugMode m_mode = dmProcedure;

@@ -212,8 +212,10 @@ QString DrawSessionTag(const TInOutVar& vars, const std::function<int(int)>& ran
 {
     const auto clashes = [&](const QString& tag) {
         for (const TSQLVar& var : vars.Items()) {
-            if (VariableKey(var.Name) == VariableKey(tag) || VariableKey(var.Name) == VariableKey(tag + u'w'))
-                return true;
+            // The tag alone and with w, c, g, q names the block's own results.
+            for (const QString& own : {tag, tag + u'w', tag + u'c', tag + u'g', tag + u'q'})
+                if (VariableKey(var.Name) == VariableKey(own))
+                    return true;
             const QString tagged = VariableKey(TaggedName(var.Name, tag));
             const QString taggedIn = VariableKey(TaggedName(var.Name, tag + u'i'));
             for (const TSQLVar& other : vars.Items()) {

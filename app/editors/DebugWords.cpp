@@ -125,6 +125,27 @@ QStringList NamesInText(const QString& text)
     return names;
 }
 
+QString ReplaceCodeWords(const QString& text, const QHash<QString, QString>& words)
+{
+    const std::vector<bool> code = CodeMask(text);
+    QString replaced;
+    replaced.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!code[std::size_t(i)] || IsWordBoundary(text.at(i))) {
+            replaced += text.at(i++);
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && code[std::size_t(i)] && !IsWordBoundary(text.at(i)))
+            ++i;
+        const QString word = text.mid(start, i - start);
+        const auto found = words.constFind(word.toLower());
+        replaced += found == words.constEnd() ? word : found.value();
+    }
+    return replaced;
+}
+
 int FirstWordOf(const QString& text, const QString& words, QString& found)
 {
     found.clear();

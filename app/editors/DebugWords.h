@@ -5,6 +5,7 @@
 // Positions returned by PosWord and FirstWordOf are 1-based (0: not found),
 // like the other word routines; the scanners below are 0-based (-1).
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
@@ -35,6 +36,10 @@ int PosWord(const QString& text, const QString& word);
 // name right behind it, as in new."Id"). Comments and single-quoted literals
 // name nothing.
 QStringList NamesInText(const QString& text);
+
+// The text with every whole word of its code that words holds (compared in
+// lower case) replaced by what words maps it to; literals and comments stay.
+QString ReplaceCodeWords(const QString& text, const QHash<QString, QString>& words);
 
 // The smallest PosWord of the "_"-separated alternatives of words; found
 // receives the alternative ("" and 0 when none occurs).

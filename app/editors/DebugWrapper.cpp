@@ -230,16 +230,22 @@ public:
             Body << statement;
             return;
         }
+        // Which handler caught the error, and what the handler's body may
+        // ask of it: SQLCODE, GDSCODE and SQLSTATE.
         const QString caught = handlerResult(context);
-        Outputs << caught + QStringLiteral(" integer");
+        const QString tag = context.Tag;
+        Outputs << caught + QStringLiteral(" integer") << tag + QStringLiteral("c integer")
+                << tag + QStringLiteral("g integer") << tag + QStringLiteral("q char(5)");
         Body << caught + QStringLiteral(" = 0;");
         for (std::size_t i = 0; i < handlers.size(); ++i)
             Body << QStringLiteral("begin");
         Body << statement;
         for (auto level = handlers.rbegin(); level != handlers.rend(); ++level) {
             for (const TWrapperHandler& handler : *level)
-                Body << handler.Head + QStringLiteral(" do ") + caught + QStringLiteral(" = ")
-                            + QString::number(handler.StatementID) + QLatin1Char(';');
+                Body << handler.Head + QStringLiteral(" do begin ") + caught + QStringLiteral(" = ")
+                            + QString::number(handler.StatementID) + QStringLiteral("; ") + tag
+                            + QStringLiteral("c = sqlcode; ") + tag + QStringLiteral("g = gdscode; ") + tag
+                            + QStringLiteral("q = sqlstate; end");
             Body << QStringLiteral("end");
         }
     }

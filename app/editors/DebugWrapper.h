@@ -54,8 +54,9 @@ struct TWrappedStatement
     QString Text;
     // An if or while condition: one more result, 0 when the condition held.
     bool IsCondition = false;
-    // Enclosed by handlers: one more result, the statement of the handler
-    // that caught an error, 0 when none did.
+    // Enclosed by handlers: four more results, the statement of the handler
+    // that caught an error (0 when none did), then the error's SQLCODE,
+    // GDSCODE and SQLSTATE.
     bool HasHandlers = false;
 };
 

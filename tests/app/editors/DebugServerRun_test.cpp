@@ -72,6 +72,30 @@ const QStringList& schema()
                        "  exception ex_a;\n"
                        "  suspend;\n"
                        "end"),
+        QStringLiteral("create procedure P_CODES returns (C integer, G integer, R integer) as\n"
+                       "begin\n"
+                       "  begin\n"
+                       "    r = 1 / 0;\n"
+                       "    when any do\n"
+                       "    begin\n"
+                       "      c = sqlcode;\n"
+                       "      g = gdscode;\n"
+                       "    end\n"
+                       "  end\n"
+                       "  begin\n"
+                       "    begin\n"
+                       "      insert into log_rows values ('again');\n"
+                       "      r = cast('y' as integer);\n"
+                       "      when gdscode convert_error do\n"
+                       "      begin\n"
+                       "        r = -1;\n"
+                       "        exception;\n"
+                       "      end\n"
+                       "    end\n"
+                       "    when any do r = r - 1;\n"
+                       "  end\n"
+                       "  suspend;\n"
+                       "end"),
         QStringLiteral("create procedure P_SUB returns (R integer) as\n"
                        "declare function twice (x integer) returns integer as begin return x * 2; end\n"
                        "begin r = twice(2); suspend; end"),
@@ -190,6 +214,21 @@ TEST_P(DebugServerRunTest, ARunEndsWithTheOutputsAndRowsOfTheServersOwnRun)
     // Nothing runs: the window closes without a question.
     window->close();
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(u'\n').toStdString();
+}
+
+TEST_P(DebugServerRunTest, HandlersReadTheErrorsCodesAndRaiseItAgain)
+{
+    const QString server = serverRun(QStringLiteral("select c || ';' || g || ';' || r from P_CODES"));
+    ASSERT_FALSE(server.isEmpty());
+    QPointer<Ts_debug> window = debug(QStringLiteral("P_CODES"));
+    ASSERT_TRUE(window);
+    window->RunItem->trigger();
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(u'\n').toStdString();
+    const QString debugged = QStringList{shown(*window, QStringLiteral("C")), shown(*window, QStringLiteral("G")),
+                                         shown(*window, QStringLiteral("R"))}
+                                 .join(u';');
+    EXPECT_EQ(debugged, server);
+    EXPECT_EQ(rowsLeft(registered->path()), rowsLeft(copy->DBName()));
 }
 
 TEST_P(DebugServerRunTest, AFailedRunSaysTheServersErrorAndLeavesNothing)

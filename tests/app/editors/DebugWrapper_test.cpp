@@ -62,10 +62,14 @@ TEST(DebugWrapper, TheRoutinesHandlersEncloseTheStatementInnermostLast)
                                     {{QStringLiteral("when exception ex_a"), 5}, {QStringLiteral("when sqlcode -803"), 6}}};
     const TWrappedStatement wrapped = BuildWrapper(QStringLiteral("exception ex_a"), {}, context(), handlers);
     EXPECT_TRUE(wrapped.HasHandlers);
-    EXPECT_EQ(wrapped.Text, QStringLiteral("execute block\r\nreturns (abcdw integer)\r\nas\r\nbegin\r\n"
-                                           "abcdw = 0;\r\nbegin\r\nbegin\r\nexception ex_a;\r\n"
-                                           "when exception ex_a do abcdw = 5;\r\nwhen sqlcode -803 do abcdw = 6;\r\n"
-                                           "end\r\nwhen any do abcdw = 9;\r\nend\r\nsuspend;\r\nend"));
+    EXPECT_EQ(wrapped.Text,
+              QStringLiteral("execute block\r\nreturns (abcdw integer,\r\nabcdc integer,\r\nabcdg integer,\r\n"
+                             "abcdq char(5))\r\nas\r\nbegin\r\nabcdw = 0;\r\nbegin\r\nbegin\r\nexception ex_a;\r\n"
+                             "when exception ex_a do begin abcdw = 5; abcdc = sqlcode; abcdg = gdscode; abcdq = sqlstate; end\r\n"
+                             "when sqlcode -803 do begin abcdw = 6; abcdc = sqlcode; abcdg = gdscode; abcdq = sqlstate; end\r\n"
+                             "end\r\n"
+                             "when any do begin abcdw = 9; abcdc = sqlcode; abcdg = gdscode; abcdq = sqlstate; end\r\n"
+                             "end\r\nsuspend;\r\nend"));
     EXPECT_EQ(LoopIntoNames(QStringLiteral("for select a, b from t where c = :x into :a, :\"B\"")),
               (QStringList{QStringLiteral("a"), QStringLiteral("\"B\"")}));
 }
