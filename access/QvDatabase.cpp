@@ -223,7 +223,7 @@ void TQvDatabase::CheckInactive() const
 
 bool TQvDatabase::Call(ISC_STATUS code, bool raise)
 {
-    m_idle = false;
+    ResetIdle();
     if (code > 0 && QvConnectionLostStatus(StatusVector()))
         NoteConnectionLost();
     if (raise && code > 0)
@@ -331,7 +331,7 @@ void TQvDatabase::Open()
     }
     m_codec = QvTextCodec(ConnectionCharacterSet());
     ReadSQLDialect();
-    m_idle = false;
+    ResetIdle();
     emit OnConnect();
     MonitorHook()->DBConnect(this);
 }
@@ -468,7 +468,7 @@ void TQvDatabase::CreateDatabase()
     const QRegularExpressionMatch match = names.match(m_dbParams.join(QLatin1Char(' ')));
     m_codec = QvTextCodec(match.hasMatch() ? match.captured(1) : QStringLiteral("NONE"));
     ReadSQLDialect();
-    m_idle = false;
+    ResetIdle();
 }
 
 void TQvDatabase::DropDatabase()

@@ -198,7 +198,14 @@ public:
     // connection that was not lost.
     void DropLostConnection() noexcept;
     // Marks the connection busy for the idle time-out.
-    void ResetIdle() { m_idle = false; }
+    void ResetIdle()
+    {
+        m_idle = false;
+        ++m_activity;
+    }
+    // Counts the client calls made for this attachment: the same count twice
+    // means that nothing ran on it in between.
+    quint64 Activity() const { return m_activity; }
     // The character set texts of this attachment are converted with.
     const QvTextCodec& TextCodec() const { return m_codec; }
     // The SQL dialect of the attached database (1 or 3), read when it was
@@ -236,6 +243,7 @@ private:
     isc_db_handle m_handle = 0;
     bool m_useLoginPrompt = false;
     bool m_idle = false;
+    quint64 m_activity = 0;
     qv::Timer* m_timer;
     TQvTransaction* m_defaultTransaction = nullptr;
     QvTextCodec m_codec;

@@ -360,11 +360,12 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
     const std::vector<int> blocks = statements.ProtectingBlocks(statement.ID);
     const TWrappedStatement wrapped = BuildWrapper(text, used, Context(), HandlersOf(statements, blocks));
     EnterBlocks(blocks);
+    // The cost counts from before the statement is prepared to after it is
+    // closed: one statement's after is then the next one's before.
+    m_stats.TakeBefore(*m_database);
     Send(m_exec, wrapped.Text);
     Bind(m_exec, used);
-    m_stats.TakeBefore(*m_database);
     m_exec.ExecQuery();
-    m_stats.TakeAfter(*m_database);
     std::vector<TSQLVar> results = used;
     int condition = 0;
     TCaught caught;
@@ -379,6 +380,7 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
             caught = CaughtOf(row, column, statement.Line);
     }
     m_exec.Close();
+    m_stats.TakeAfter(*m_database);
     for (const TSQLVar& result : results)
         vars.SetVar(result.Name, result.Value, result.IsNull);
     Accumulate(statement);
@@ -411,6 +413,7 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
             BuildLoopWrapper(text, used, into, Context(), HandlersOf(statements, loop.Blocks));
         loop.HasHandlers = wrapped.HasHandlers;
         EnterBlocks(loop.Blocks);
+        m_stats.TakeBefore(*m_database);
         loop.Cursor = std::make_unique<TQvQuery>();
         loop.Cursor->SetDatabase(m_database);
         loop.Cursor->SetTransaction(&m_tran);
@@ -418,7 +421,6 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
         loop.Cursor->SetSQLDialect(m_dialect);
         Send(*loop.Cursor, wrapped.Text);
         Bind(*loop.Cursor, used);
-        m_stats.TakeBefore(*m_database);
         loop.Cursor->ExecQuery();
         m_stats.TakeAfter(*m_database);
         open = m_loops.emplace(statement.ID, std::move(loop)).first;

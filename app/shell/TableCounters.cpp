@@ -83,7 +83,10 @@ QList<TStatBar> StatBars(const TStatSnapshot& before, const TStatSnapshot& after
 
 void TExecStatistics::TakeBefore(TQvDatabase& database)
 {
-    m_before.Take(database, m_pageCounters);
+    if (m_afterDatabase.data() == &database && database.Activity() == m_afterActivity)
+        m_before = m_after;
+    else
+        m_before.Take(database, m_pageCounters);
     m_elapsedMs = 0;
     m_clock.start();
 }
@@ -92,4 +95,6 @@ void TExecStatistics::TakeAfter(TQvDatabase& database)
 {
     m_elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
     m_after.Take(database, m_pageCounters);
+    m_afterDatabase = &database;
+    m_afterActivity = database.Activity();
 }

@@ -6,6 +6,7 @@
 // and how much each counter grew.
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QList>
 #include <QString>
 
@@ -106,4 +107,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = 0;
     bool m_pageCounters = true;
+    // The attachment and its activity when the after snapshot was taken:
+    // when nothing ran on it since, that snapshot is the next before.
+    QPointer<TQvDatabase> m_afterDatabase;
+    quint64 m_afterActivity = 0;
 };
