@@ -1,6 +1,7 @@
 // The debugger stepping through a body of 200 assignments and 20 singleton
 // selects, every statement run as an execute block in the session's one
-// transaction, beside the same blocks sent directly through the access layer.
+// transaction, beside the same blocks sent directly through the access layer
+// (each text prepared once on both sides).
 //   BENCH debugger_step ours=<s>s ref=<s>s ratio=<r>
 // QV_BENCH_SCALE multiplies the number of statements.
 
@@ -14,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -91,29 +94,34 @@ std::vector<Cycle> cyclesOf(const QStringList& body)
 }
 
 // The same blocks, with the values carried from one statement to the next,
-// in one transaction; answers the final x.
+// in one transaction, each text prepared once; answers the final x.
 QString runCycles(TQvDatabase& database, const std::vector<Cycle>& cycles)
 {
     TQvTransaction transaction;
     transaction.AddDatabase(&database);
-    TQvQuery exec;
-    exec.SetDatabase(&database);
-    exec.SetTransaction(&transaction);
-    exec.SetParamCheck(false);
+    std::map<QString, std::unique_ptr<TQvQuery>> prepared;
     QHash<QString, QString> values{{QStringLiteral("x"), QStringLiteral("0")}, {QStringLiteral("n"), QStringLiteral("0")}};
     transaction.StartTransaction();
     for (const Cycle& cycle : cycles) {
-        exec.SetSQLText(cycle.texts.Text);
-        TQvXSQLDA& params = exec.Params();
+        std::unique_ptr<TQvQuery>& exec = prepared[cycle.texts.Text];
+        if (!exec) {
+            exec = std::make_unique<TQvQuery>();
+            exec->SetDatabase(&database);
+            exec->SetTransaction(&transaction);
+            exec->SetParamCheck(false);
+            exec->SetSQLText(cycle.texts.Text);
+        }
+        TQvXSQLDA& params = exec->Params();
         for (std::size_t i = 0; i < cycle.used.size(); ++i)
             params.Vars(int(i)).SetAsString(values.value(cycle.used[i].Name));
-        exec.ExecQuery();
+        exec->ExecQuery();
         for (std::size_t i = 0; i < cycle.used.size(); ++i) {
-            const TQvXSQLVAR& column = exec.Current().Vars(int(i));
+            const TQvXSQLVAR& column = exec->Current().Vars(int(i));
             values.insert(cycle.used[i].Name, column.IsNull() ? QString() : column.AsString());
         }
-        exec.Close();
+        exec->Close();
     }
+    prepared.clear();
     transaction.Commit();
     return values.value(QStringLiteral("x"));
 }

@@ -170,6 +170,8 @@ QStringList TStatementRunner::EndSession(bool keep)
     QStringList failures;
     // Closing a cursor never throws; each reports its own failure.
     m_loops.clear();
+    m_prepared.clear();
+    m_usedByText.clear();
     try {
         m_exec.FreeHandle();
     } catch (const std::exception& failure) {
@@ -353,24 +355,53 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
                                   TExecOutcome& outcome)
 {
     const QString text = RunText(statement);
-    const std::vector<TSQLVar> used = vars.CollectUsedVars(text);
+    auto usedAt = m_usedByText.constFind(text);
+    if (usedAt == m_usedByText.constEnd())
+        usedAt = m_usedByText.insert(text, vars.UsedIndexes(text));
+    const std::vector<TSQLVar> used = vars.CopiesAt(usedAt.value());
     // Nothing is sent before every value is known to convert.
     for (const TSQLVar& var : used)
         CheckVariableValue(var);
     const std::vector<int> blocks = statements.ProtectingBlocks(statement.ID);
-    const TWrappedStatement wrapped = BuildWrapper(text, used, Context(), HandlersOf(statements, blocks));
+    // The block's text depends on the statement, its handlers and which of
+    // its variables are null; a statement met again (a loop, a repeated
+    // line) is neither written nor prepared again.
+    QString key = text + QChar(0);
+    for (const int block : blocks)
+        key += QString::number(block) + QLatin1Char(',');
+    key += QChar(0);
+    for (const TSQLVar& var : used)
+        key += var.IsNull ? u'1' : u'0';
+    auto prepared = m_prepared.find(key);
+    if (prepared == m_prepared.end()) {
+        if (m_prepared.size() >= kPreparedLimit)
+            m_prepared.clear();
+        TPrepared made;
+        made.Wrapped = BuildWrapper(text, used, Context(), HandlersOf(statements, blocks));
+        made.Query = std::make_unique<TQvQuery>();
+        made.Query->SetDatabase(m_database);
+        made.Query->SetTransaction(&m_tran);
+        made.Query->SetParamCheck(false);
+        made.Query->SetSQLDialect(m_dialect);
+        prepared = m_prepared.emplace(key, std::move(made)).first;
+    }
+    const TWrappedStatement& wrapped = prepared->second.Wrapped;
+    TQvQuery& query = *prepared->second.Query;
     EnterBlocks(blocks);
     // The cost counts from before the statement is prepared to after it is
     // closed: one statement's after is then the next one's before.
     m_stats.TakeBefore(*m_database);
-    Send(m_exec, wrapped.Text);
-    Bind(m_exec, used);
-    m_exec.ExecQuery();
+    if (query.SQLText().isEmpty())
+        Send(query, wrapped.Text);
+    else if (OnSend)
+        OnSend(wrapped.Text);
+    Bind(query, used);
+    query.ExecQuery();
     std::vector<TSQLVar> results = used;
     int condition = 0;
     TCaught caught;
-    if (!m_exec.Eof()) {
-        const TQvXSQLDA& row = m_exec.Current();
+    if (!query.Eof()) {
+        const TQvXSQLDA& row = query.Current();
         for (std::size_t i = 0; i < results.size(); ++i)
             ReadVariable(row.Vars(int(i)), results[i]);
         int column = int(used.size());
@@ -379,10 +410,11 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
         if (wrapped.HasHandlers)
             caught = CaughtOf(row, column, statement.Line);
     }
-    m_exec.Close();
+    query.Close();
     m_stats.TakeAfter(*m_database);
-    for (const TSQLVar& result : results)
-        vars.SetVar(result.Name, result.Value, result.IsNull);
+    const std::vector<std::size_t>& places = usedAt.value();
+    for (std::size_t i = 0; i < results.size() && i < places.size(); ++i)
+        vars.SetAt(places[i], results[i].Value, results[i].IsNull);
     Accumulate(statement);
     outcome.Completed = true;
     if (caught.HandlerID > 0)

@@ -18,6 +18,7 @@
 #include "app/editors/DebugWrapper.h"
 #include "app/shell/TableCounters.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
@@ -120,6 +121,16 @@ private:
         std::vector<int> Blocks;
     };
     std::map<int, TLoop> m_loops;
+    // The blocks written and prepared in this session, by what they depend on.
+    struct TPrepared
+    {
+        TWrappedStatement Wrapped;
+        std::unique_ptr<TQvQuery> Query;
+    };
+    static constexpr std::size_t kPreparedLimit = 256;
+    std::map<QString, TPrepared> m_prepared;
+    // The variables each statement text uses, by where they stand.
+    QHash<QString, std::vector<std::size_t>> m_usedByText;
     // The blocks with handlers entered, the outermost first; each has a savepoint.
     std::vector<int> m_savepoints;
     TCaught m_caught;

@@ -185,20 +185,43 @@ bool TInOutVar::SetVar(const QString& name, const QString& value, bool isNull)
     return true;
 }
 
+void TInOutVar::SetAt(std::size_t index, const QString& value, bool isNull)
+{
+    if (index >= m_vars.size())
+        return;
+    m_vars[index].Value = value;
+    m_vars[index].IsNull = isNull;
+}
+
 std::vector<TSQLVar> TInOutVar::CollectUsedVars(const QString& text) const
+{
+    return CopiesAt(UsedIndexes(text));
+}
+
+std::vector<std::size_t> TInOutVar::UsedIndexes(const QString& text) const
 {
     QSet<QString> named;
     for (const QString& name : NamesInText(text))
         named.insert(VariableKey(name));
+    std::vector<std::size_t> used;
+    for (std::size_t i = 0; i < m_vars.size(); ++i)
+        if (!m_vars[i].Name.isEmpty() && named.contains(VariableKey(m_vars[i].Name)))
+            used.push_back(i);
+    return used;
+}
+
+std::vector<TSQLVar> TInOutVar::CopiesAt(const std::vector<std::size_t>& indexes) const
+{
     std::vector<TSQLVar> used;
-    for (const TSQLVar& var : m_vars) {
-        if (!var.Name.isEmpty() && named.contains(VariableKey(var.Name))) {
-            TSQLVar copy = var;
-            // The server reads an unquoted name in any letter case.
-            if (!copy.Name.contains(u'"'))
-                copy.Name = var.Name.toLower();
-            used.push_back(copy);
-        }
+    used.reserve(indexes.size());
+    for (const std::size_t i : indexes) {
+        if (i >= m_vars.size())
+            continue;
+        TSQLVar copy = m_vars[i];
+        // The server reads an unquoted name in any letter case.
+        if (!copy.Name.contains(u'"'))
+            copy.Name = copy.Name.toLower();
+        used.push_back(copy);
     }
     return used;
 }

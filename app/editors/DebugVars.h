@@ -76,11 +76,16 @@ public:
     const TSQLVar* FindVar(const QString& name) const;
     // False when there is no such variable.
     bool SetVar(const QString& name, const QString& value, bool isNull);
+    // The variable at that place (as UsedIndexes gives it).
+    void SetAt(std::size_t index, const QString& value, bool isNull);
 
     // Copies of the variables text names: as a whole word in code (any
     // letter case) or, for a name that needs them, in its double quotes.
     // Unquoted names are lower-cased in the copies.
     std::vector<TSQLVar> CollectUsedVars(const QString& text) const;
+    // The same in two steps: where the used variables stand, then copies of them.
+    std::vector<std::size_t> UsedIndexes(const QString& text) const;
+    std::vector<TSQLVar> CopiesAt(const std::vector<std::size_t>& indexes) const;
 
     int Count() const { return int(m_vars.size()); }
     const std::vector<TSQLVar>& Items() const { return m_vars; }
