@@ -25,6 +25,7 @@
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 
 // What running one statement came to.
@@ -128,7 +129,7 @@ private:
         std::unique_ptr<TQvQuery> Query;
     };
     static constexpr std::size_t kPreparedLimit = 256;
-    std::map<QString, TPrepared> m_prepared;
+    std::unordered_map<QString, TPrepared> m_prepared;
     // The variables each statement text uses, by where they stand.
     QHash<QString, std::vector<std::size_t>> m_usedByText;
     // The blocks with handlers entered, the outermost first; each has a savepoint.
