@@ -114,8 +114,11 @@ TEditProc::TEditProc(quint64 dbId, QWidget* parent)
     ParamDescr3->setToolTip(QStringLiteral("Edit local variables description"));
     Locals->SetLocals(true);
     const QList<TParamGrid*> group{Inputs, Outputs, Locals};
-    for (TParamGrid* grid : group)
+    const auto domainKnown = DomainLookup([this] { return Database(); });
+    for (TParamGrid* grid : group) {
         grid->SetGroup(group);
+        grid->DomainKnown = domainKnown;
+    }
 
     auto* bodyPart = new QWidget(split);
     CreateBody(bodyPart);
@@ -362,7 +365,8 @@ void TEditProc::LoadParameters(TQvQuery& query, const QString& name)
 {
     TParamRows inputs;
     TParamRows outputs;
-    for (const TRoutineDeclaration& parameter : ReadProcedureParameters(query, name)) {
+    m_parameters = ReadProcedureParameters(query, name);
+    for (const TRoutineDeclaration& parameter : m_parameters) {
         const TParamRow row{parameter.Name, parameter.Text, parameter.Description};
         (parameter.Kind == TDeclarationKind::Input ? inputs : outputs) << row;
     }
@@ -514,6 +518,16 @@ void TEditProc::ViewGenTextBtnClick()
     qv::showModal(preview);
 }
 
+QString TEditProc::DebugType(const TParamRow& row, bool local) const
+{
+    // A parameter as it was read knows what its domain or column stands for.
+    for (const TRoutineDeclaration& parameter : m_parameters)
+        if (!local && parameter.Name == row.Name && parameter.Text == row.Type)
+            return parameter.Parts.BaseType;
+    const TDeclarationParts parts = ParseDeclarationText(row.Type, local);
+    return parts.BaseType.isEmpty() ? row.Type : parts.BaseType;
+}
+
 TProcDebugData TEditProc::DebugData() const
 {
     TProcDebugData data;
@@ -524,7 +538,7 @@ TProcDebugData TEditProc::DebugData() const
     for (int kind = 0; kind < 3; ++kind) {
         for (const TParamRow& row : grids[kind]->NamedRows()) {
             const QString name = row.Name.trimmed();
-            data.Vars << TProcDebugVar{name, row.Type, kind};
+            data.Vars << TProcDebugVar{name, DebugType(row, kind == 2), kind};
             data.HintVars << name;
         }
     }

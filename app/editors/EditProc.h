@@ -11,6 +11,7 @@
 // behaviour in TParamGrid. The window itself stays thin.
 
 #include "app/editors/ProcSource.h"
+#include "app/editors/RoutineDeclarations.h"
 #include "app/shell/BaseMDI.h"
 
 #include <QPointer>
@@ -36,7 +37,7 @@ class TqeGeneralSyn;
 struct TProcDebugVar
 {
     QString Name;
-    QString Type;
+    QString Type; // the built-in type where it is known, else the declaration as written
     int Kind = 0;
 };
 struct TProcDebugData
@@ -154,11 +155,15 @@ private:
     void UpdateModifiedPanel();
     bool SQLTextKeyDown(int key, Qt::KeyboardModifiers modifiers);
     QString GridWord(const TParamGrid* grid) const;
+    // The built-in type the debugger declares a row's variable with.
+    QString DebugType(const TParamRow& row, bool local) const;
 
     quint64 m_dbId;
     bool m_shown = false;
     // The stored source around what the window shows, written back as it was.
     TSourceLayout m_layout;
+    // The parameters as the catalogue declared them when the window was filled.
+    TRoutineDeclarations m_parameters;
     QLabel* m_panels[4] = {};
 };
 

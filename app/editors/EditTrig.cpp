@@ -173,6 +173,7 @@ void TEditTrig::CreateLocalList()
     LocalParamsGrid = new TParamGrid(LocalList, QStringLiteral("Variable name"), ParamTypeItems(true), 10, this);
     LocalParamsGrid->SetKeys({.EnterMoves = false, .SwapRows = false});
     LocalParamsGrid->SetLocals(true);
+    LocalParamsGrid->DomainKnown = DomainLookup([this] { return Database(); });
     LocalParamsGrid->OnModified = [this] { SetModified(); };
     LocalParamsGrid->OnRemoveRequest = [this](int row) { RemoveRowAsked(row); };
     // Leaving a cell counts as a change, whether its check passed or not.

@@ -1,9 +1,10 @@
 #include "app/editors/ParamGrid.h"
 
-#include "app/editors/RoutineDeclarations.h"
-
 #include "access/QvSqlText.h"
+#include "access/QvTransactionScope.h"
 #include "access/QvTypeCatalog.h"
+#include "app/editors/OwnStatement.h"
+#include "app/editors/RoutineDeclarations.h"
 #include "app/shell/MyConst.h"
 #include "app/shell/Options.h"
 #include "components/TgGrid.h"
@@ -12,6 +13,9 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -41,6 +45,28 @@ bool g_movingForCheck = false;
 QStringList ParamTypeItems(bool withBlob, int dialect)
 {
     return QvTypes::PickList(withBlob ? QvTypes::plVariable : QvTypes::plParameter, dialect);
+}
+
+std::function<bool(const QString&)> DomainLookup(const std::function<TQvDatabase*()>& database)
+{
+    auto names = std::make_shared<std::optional<QSet<QString>>>();
+    return [database, names](const QString& domain) {
+        if (!names->has_value()) {
+            try {
+                TQvDatabase* connection = database();
+                if (!connection || !connection->Connected())
+                    return true;
+                TOwnStatement work(*connection, true);
+                TQvTransactionScope scope(work.transaction);
+                *names = ReadDomainNames(work.query);
+                scope.Commit();
+            } catch (const std::exception&) {
+                // The server says so when the text is saved.
+                return true;
+            }
+        }
+        return (*names)->contains(domain);
+    };
 }
 
 // ---------------------------------------------------------------- TParamGrid
@@ -259,7 +285,10 @@ bool TParamGrid::CheckCell(int col, int row)
         }
     } else if (col == ParamTypeCol) {
         const QString declaration = m_grid->Cells(ParamTypeCol, row);
-        if (!IsValidDeclarationText(declaration, m_locals)) {
+        const TDeclarationParts parts = ParseDeclarationText(declaration, m_locals);
+        const bool known = parts.Domain.isEmpty() || !DomainKnown
+                           || DomainKnown(QvSql::NameFromTyped(parts.Domain, m_dialect));
+        if (!declaration.trimmed().isEmpty() && !(parts.Valid && known)) {
             qv::messageDlg(QLatin1Char('"') + declaration + QStringLiteral("\"  is not valid Type"), qv::mtError,
                            qv::mbOK);
             return false;

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+class TQvDatabase;
 class TtgHintWindow;
 
 // Grid columns.
@@ -32,6 +33,10 @@ inline constexpr int ParamDescriptionCol = 2;
 // The types the type column offers: the procedure editor's list, and with
 // blobs the trigger editor's; a dialect-3 database's newer types with them.
 QStringList ParamTypeItems(bool withBlob, int dialect = 3);
+
+// A DomainKnown for the grids of one window: the database's domains, read
+// once when first asked. A database that cannot be read takes every name.
+std::function<bool(const QString& domain)> DomainLookup(const std::function<TQvDatabase*()>& database);
 
 class TParamGrid : public QObject
 {
@@ -64,6 +69,10 @@ public:
     // The grids of one editor: names must differ across all of them.
     void SetGroup(const QList<TParamGrid*>& group) { m_group = group; }
     const QList<TParamGrid*>& Group() const { return m_group; }
+
+    // Whether a domain of that stored name exists; a type cell naming one
+    // that does not is refused. Unset: every domain is taken.
+    std::function<bool(const QString& domain)> DomainKnown;
 
     // Something changed in the grid (editing a cell, adding, removing or
     // moving rows, the description dialog).

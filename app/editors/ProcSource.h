@@ -2,9 +2,10 @@
 
 // The text side of the procedure and trigger editors, without a window:
 // splitting a stored source into its declarations and its body, reading the
-// local variables back from the declarations, and writing parameter lists,
-// local variables and the whole CREATE PROCEDURE text in the layout the
-// editors use, so that what they write reads back the same.
+// local variables back from the declarations (through RoutineDeclarations),
+// and writing parameter lists, local variables and the whole CREATE
+// PROCEDURE text in the layout the editors use, so that what they write
+// reads back the same.
 
 #include <QList>
 #include <QPoint>
@@ -31,19 +32,20 @@ const TCharSet& SourceWordDelimiters();
 
 struct TSourceParts
 {
-    QString Header; // the declarations before the first "begin"
+    QString Header; // the declarations before the routine's own "begin"
     QString Body;   // everything after that "begin"
     bool HasBegin = false;
 };
 
-// Drops the leading blank lines and splits the source at its first whole
-// word "begin" (any letter case) outside comments. Without one, all of it
-// is the header.
+// Drops the leading blank lines and splits the source at its own "begin"
+// (any letter case, outside comments, strings and sub-routines). Without
+// one, all of it is the header.
 TSourceParts SplitSource(const QString& source);
 
-// The local variables a header declares, one per ";" outside comments:
-// name as the user types it (a name that needs its quotes keeps them), type
-// (the rest of the declaration) and the text of its comments.
+// The local variables and cursors a header declares (RoutineDeclarations
+// reads them; sub-routines are no rows): name as the user types it (a name
+// that needs its quotes keeps them), type (the rest of the declaration as
+// written) and the text of its comments.
 TParamRows ParseLocalVariables(const QString& header);
 
 // The body's lines as the editor shows them, from the text after "begin": the rest of
@@ -88,8 +90,8 @@ private:
 QString CommentText(const QString& description);
 
 // The declarations of the named rows, one per line:
-// "     declare variable NAME TYPE   /*description */;", without the line
-// break after the last one ("" when there is none).
+// "     declare variable NAME TYPE   /*description */;" ("declare NAME" for
+// a cursor), without the line break after the last one ("" when there is none).
 QString LocalVariablesText(const TParamRows& locals, int dialect);
 
 // A parameter list's inside: the named rows, names padded to the longest

@@ -511,3 +511,14 @@ void ResolveBaseTypes(TQvQuery& query, TRoutineDeclarations& declarations)
                                            QStringLiteral("Variable %1").arg(declaration.Name));
     }
 }
+
+QSet<QString> ReadDomainNames(TQvQuery& query)
+{
+    QSet<QString> names;
+    TCatalogQuery rows(query, query.Database(),
+                       QStringLiteral("select rdb$field_name from rdb$fields"
+                                      " where trim(rdb$field_name) not similar to 'RDB$[0-9]+'"));
+    for (; !rows.Eof(); rows.Next())
+        names.insert(rows.Name(0));
+    return names;
+}

@@ -17,6 +17,7 @@
 // debugger's base types and defaults).
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -104,3 +105,7 @@ TRoutineDeclarations ReadProcedureParameters(TQvQuery& query, const QString& pro
 // the catalogue, in the query's transaction (which must be active). Those
 // whose domain or column is not found keep an empty BaseType.
 void ResolveBaseTypes(TQvQuery& query, TRoutineDeclarations& declarations);
+
+// The names of the domains a declaration may name, the server's own
+// included, read in the query's transaction (which must be active).
+QSet<QString> ReadDomainNames(TQvQuery& query);

@@ -510,7 +510,8 @@ TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
         const QString collate = charset == u"UTF8"      ? QStringLiteral(" COLLATE UNICODE_CI")
                                 : charset == u"WIN1252" ? QStringLiteral(" COLLATE PXW_INTL")
                                                         : QString();
-        const QString other = charset == u"UTF8" ? QStringLiteral("WIN1252") : QStringLiteral("UTF8");
+        const QString other = charset == u"UTF8" ? QStringLiteral("WIN1252 NOT NULL COLLATE PXW_INTL")
+                                                 : QStringLiteral("UTF8 NOT NULL COLLATE UNICODE_CI");
         EXPECT_EQ(editor->Inputs->Rows(), (TParamRows{{"A_ID", "TYPE OF COLUMN PEER.ID NOT NULL", ""},
                                                       {"A_UNIT", "TYPE OF DM_UNIT", ""},
                                                       {"A_NAME", "DM_NAME NOT NULL" + collate, ""},
@@ -529,6 +530,12 @@ TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
                               {"V_UNIT", "type of DM_UNIT not null = 'kg'", ""},
                               {"C_PEER", "cursor for (select STATE from PEER where ID = :A_ID)", ""}}));
         EXPECT_EQ(editor->BodyLines().first(), QStringLiteral("  open C_PEER;"));
+        // The debugger declares its variables with the types they stand for.
+        const TProcDebugData debug = editor->DebugData();
+        ASSERT_EQ(debug.Vars.size(), 16);
+        EXPECT_EQ(debug.Vars.at(0).Type, QStringLiteral("Integer"));
+        EXPECT_EQ(debug.Vars.at(6).Type, QStringLiteral("Smallint"));
+        EXPECT_EQ(debug.Vars.at(11).Type, QStringLiteral("int"));
 
         // A blank typed and taken back: nothing changed, and F2 saves it.
         editor->SQLText->setFocus();
@@ -553,7 +560,14 @@ TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
         ASSERT_TRUE(editor);
         editor->AddVarBtn2->trigger();
         TypeCell(editor->OutputList, "R_NEW");
+        // A domain the database does not have is refused where it is typed.
+        script.answerMessage(qv::mrOk);
+        TypeCell(editor->OutputList, "DM_SIGNX");
+        EXPECT_EQ(script.messages(), QStringList{"\"DM_SIGNX\"  is not valid Type"});
+        EXPECT_EQ(editor->OutputList->Row(), 4);
+        script.clearShown();
         TypeCell(editor->OutputList, "DM_SIGN");
+        EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
         editor->AddVarBtn3->trigger();
         TypeCell(editor->LocalList, "V_NEW");

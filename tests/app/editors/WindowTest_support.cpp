@@ -61,7 +61,8 @@ QStringList DeclarationSchema(const QString& characterSet)
     const QString collation = characterSet == u"UTF8"      ? QStringLiteral(" collate UNICODE_CI")
                               : characterSet == u"WIN1252" ? QStringLiteral(" collate PXW_INTL")
                                                            : QString();
-    const QString other = characterSet == u"UTF8" ? QStringLiteral("WIN1252") : QStringLiteral("UTF8");
+    const QString other = characterSet == u"UTF8" ? QStringLiteral("WIN1252 not null collate PXW_INTL")
+                                                  : QStringLiteral("UTF8 not null collate UNICODE_CI");
     return {
         QStringLiteral("create domain DM_SIGN smallint default 0 not null check (value in (0, 1))"),
         QStringLiteral("create domain DM_NAME varchar(20)") + collation,

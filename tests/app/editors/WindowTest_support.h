@@ -56,9 +56,9 @@ private:
 // A schema as applications write their scripts, for a database of that
 // default character set (UTF8, WIN1252 or NONE): procedure SP_ADD, whose
 // parameters use domains (with NOT NULL, DEFAULT and CHECK), TYPE OF,
-// TYPE OF COLUMN, a system domain, their own NOT NULL, DEFAULT, character
-// set and collation, and whose locals are domains, initialised, TYPE OF, a
-// cursor and a sub-function; SP_CALLER, which leaves SP_ADD's defaulted
+// TYPE OF COLUMN, a system domain, their own type with NOT NULL, character
+// set and collation, and their own DEFAULT, and whose locals are domains,
+// initialised, TYPE OF, a cursor and a sub-function; SP_CALLER, which leaves SP_ADD's defaulted
 // arguments out; trigger PEER_BI with such locals.
 QStringList DeclarationSchema(const QString& characterSet);
 
