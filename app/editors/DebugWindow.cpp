@@ -2,10 +2,12 @@
 
 #include "app/editors/DebugValueRow.h"
 #include "app/editors/EditProc.h"
+#include "app/editors/ParamGrid.h"
 #include "app/editors/ObjectLinks.h"
 #include "app/editors/OwnStatement.h"
 #include "app/editors/RoutineDeclarations.h"
 #include "access/QvSqlText.h"
+#include "access/QvTypeCatalog.h"
 #include "access/QvTransactionScope.h"
 #include "app/shell/CatalogQuery.h"
 #include "app/shell/DBListObject.h"
@@ -855,14 +857,28 @@ QString ReadStoredDeclarations(TQvDatabase& database, const QString& procedure, 
 
 void InstallDebugger()
 {
-    TEditProc::DebuggerOpener() = [](TEditProc&, const TProcDebugData& data) {
+    TEditProc::DebuggerOpener() = [](TEditProc& editor, const TProcDebugData& data) {
         TDebugRequest request;
         request.DBId = data.DBId;
         request.Mode = dmProcedure;
         request.ObjectName = data.ObjectName;
-        for (const TProcDebugVar& var : data.Vars)
-            if (const std::optional<TSQLVar> debugVar = DebugVarOf(var.Name, var.Type, var.Kind))
-                request.Vars.push_back(*debugVar);
+        // The declarations as the grids hold them, as written; the data
+        // gives the built-in type each stands for, where it is known.
+        const TParamGrid* grids[] = {editor.Inputs, editor.Outputs, editor.Locals};
+        for (const TProcDebugVar& var : data.Vars) {
+            QString declaration = var.Type;
+            if (var.Kind >= 0 && var.Kind < 3) {
+                for (const TParamRow& row : grids[var.Kind]->NamedRows())
+                    if (row.Name.trimmed() == var.Name)
+                        declaration = row.Type;
+            }
+            std::optional<TSQLVar> debugVar = DebugVarOf(var.Name, declaration, var.Kind);
+            if (!debugVar)
+                continue;  // a cursor
+            if (debugVar->Type == debugVar->Declared && !var.Type.isEmpty() && QvTypes::IsValidTypeText(var.Type))
+                debugVar->Type = var.Type;
+            request.Vars.push_back(*debugVar);
+        }
         const int index = DBList ? DBList->IndexOfId(data.DBId) : -1;
         if (TQvDatabase* database = index >= 0 ? DBList->GetDatabase(index) : nullptr) {
             try {
