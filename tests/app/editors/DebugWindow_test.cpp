@@ -120,11 +120,11 @@ protected:
         TDebugRequest request;
         request.DBId = dbId ? dbId : id;
         request.ObjectName = QStringLiteral("P");
-        request.Vars = {{QStringLiteral("first_n"), QStringLiteral("Integer"), {}, vkInput, true},
-                        {QStringLiteral("total"), QStringLiteral("Integer"), {}, vkOutput, true},
-                        {QStringLiteral("n"), QStringLiteral("Integer"), {}, vkLocal, true},
-                        {QStringLiteral("s"), QStringLiteral("Varchar(10)"), {}, vkLocal, true},
-                        {QStringLiteral("x"), QStringLiteral("Integer"), {}, vkLocal, true}};
+        request.Vars = {{QStringLiteral("first_n"), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                        {QStringLiteral("total"), QStringLiteral("Integer"), {}, vkOutput, true, {}, {}},
+                        {QStringLiteral("n"), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}},
+                        {QStringLiteral("s"), QStringLiteral("Varchar(10)"), {}, vkLocal, true, {}, {}},
+                        {QStringLiteral("x"), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}}};
         request.Lines = lines;
         return request;
     }
@@ -416,16 +416,16 @@ TEST_P(DebugWindowTest, InitialValuesAreKeptPerDatabaseAndObject)
     TDebugRequest request;
     request.DBId = id;
     request.ObjectName = QStringLiteral("Values_P");
-    request.Vars = {{QStringLiteral("a"), QStringLiteral("Integer"), {}, vkInput, true},
-                    {QStringLiteral("s"), QStringLiteral("Varchar(20)"), {}, vkInput, true},
+    request.Vars = {{QStringLiteral("a"), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("s"), QStringLiteral("Varchar(20)"), {}, vkInput, true, {}, {}},
                     {QStringLiteral("d"), dialect == 3 ? QStringLiteral("Timestamp") : QStringLiteral("Date"), {},
-                     vkInput, true},
+                     vkInput, true, {}, {}},
                     {QStringLiteral("e"), dialect == 3 ? QStringLiteral("Numeric(18,4)") : QStringLiteral("Numeric(9,4)"),
-                     {}, vkInput, true},
-                    {QStringLiteral("f"), QStringLiteral("Double precision"), {}, vkInput, true},
-                    {QStringLiteral("z"), QStringLiteral("Integer"), {}, vkInput, true},
-                    {QStringLiteral("r"), QStringLiteral("Varchar(60)"), {}, vkOutput, true},
-                    {QStringLiteral("g"), QStringLiteral("Double precision"), {}, vkOutput, true}};
+                     {}, vkInput, true, {}, {}},
+                    {QStringLiteral("f"), QStringLiteral("Double precision"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("z"), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("r"), QStringLiteral("Varchar(60)"), {}, vkOutput, true, {}, {}},
+                    {QStringLiteral("g"), QStringLiteral("Double precision"), {}, vkOutput, true, {}, {}}};
     request.Lines = {QStringLiteral("r = a || '|' || s || '|' || cast(e as varchar(30));"),
                      QStringLiteral("d = d + 1;"), QStringLiteral("g = f * 2;")};
     QPointer<Ts_debug> window = OpenDebugger(request);
@@ -551,7 +551,7 @@ TEST_P(DebugWindowTest, ModifiedValuesParseErrorsAndTriggers)
     trigger.Mode = dmTrigger;
     trigger.ObjectName = QStringLiteral("T_BI");
     trigger.TableName = QStringLiteral("T");
-    trigger.Vars = {{QStringLiteral(" k "), QStringLiteral("Integer"), {}, vkLocal, true}};
+    trigger.Vars = {{QStringLiteral(" k "), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}}};
     trigger.Lines = {QStringLiteral("k = new.ID * 2;"), QStringLiteral("new.NAME = 'row ' || k;")};
     QPointer<Ts_debug> triggerWindow = OpenDebugger(trigger);
     ASSERT_TRUE(triggerWindow);
@@ -668,9 +668,9 @@ TEST_P(QuotedNamesDebugTest, ALoopReadsIntoQuotedVariables)
 {
     TDebugRequest request = procedure({QStringLiteral("for select id from t where id > :\"lowA\" order by id into :\"vX\" do"),
                                        QStringLiteral("  \"sOut\" = coalesce(\"sOut\", 0) + \"vX\";")});
-    request.Vars = {{QStringLiteral("\"lowA\""), QStringLiteral("Integer"), {}, vkInput, true},
-                    {QStringLiteral("\"sOut\""), QStringLiteral("Integer"), {}, vkOutput, true},
-                    {QStringLiteral("\"vX\""), QStringLiteral("Integer"), {}, vkLocal, true}};
+    request.Vars = {{QStringLiteral("\"lowA\""), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("\"sOut\""), QStringLiteral("Integer"), {}, vkOutput, true, {}, {}},
+                    {QStringLiteral("\"vX\""), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}}};
     QPointer<Ts_debug> window = OpenDebugger(request);
     ASSERT_TRUE(window);
     ASSERT_EQ(window->InitialValueRows().size(), 1u);
