@@ -63,11 +63,7 @@ QString valueOfLine(const QString& line)
     return equals < 0 ? QString() : line.mid(equals + 1);
 }
 
-struct OperationCount
-{
-    int relation;
-    qint64 count;
-};
+using OperationCount = TQvOperationCount;
 
 // The server writes each count in 4 bytes when it fits 32 bits and in 8 bytes
 // otherwise, with no mark between entries; relations come in ascending order.
@@ -227,7 +223,7 @@ void TQvDatabase::CheckInactive() const
 
 bool TQvDatabase::Call(ISC_STATUS code, bool raise)
 {
-    m_idle = false;
+    ResetIdle();
     if (code > 0 && QvConnectionLostStatus(StatusVector()))
         NoteConnectionLost();
     if (raise && code > 0)
@@ -335,7 +331,7 @@ void TQvDatabase::Open()
     }
     m_codec = QvTextCodec(ConnectionCharacterSet());
     ReadSQLDialect();
-    m_idle = false;
+    ResetIdle();
     emit OnConnect();
     MonitorHook()->DBConnect(this);
 }
@@ -472,7 +468,7 @@ void TQvDatabase::CreateDatabase()
     const QRegularExpressionMatch match = names.match(m_dbParams.join(QLatin1Char(' ')));
     m_codec = QvTextCodec(match.hasMatch() ? match.captured(1) : QStringLiteral("NONE"));
     ReadSQLDialect();
-    m_idle = false;
+    ResetIdle();
 }
 
 void TQvDatabase::DropDatabase()
@@ -690,7 +686,24 @@ QStringList TQvDatabase::GetOperationCounts(unsigned char item)
     return DecodeOperationCounts(QByteArray(value.data, value.length));
 }
 
-QStringList TQvDatabase::DecodeOperationCounts(const QByteArray& value)
+QList<QList<TQvOperationCount>> TQvDatabase::GetOperationCounts(const QByteArray& items)
+{
+    CheckActive();
+    const QByteArray reply = QvRequestInfo(20480, [&](char* buffer, short length) {
+        Call(isc_database_info(StatusVector(), &m_handle, short(items.size()), items.constData(), length, buffer),
+             true);
+    });
+    QList<QList<TQvOperationCount>> counts;
+    for (const char item : items) {
+        QvInfoValue value;
+        counts.append(QvFindInfoItem(reply, static_cast<unsigned char>(item), value)
+                          ? DecodeOperationCountList(QByteArray::fromRawData(value.data, value.length))
+                          : QList<TQvOperationCount>());
+    }
+    return counts;
+}
+
+QList<TQvOperationCount> TQvDatabase::DecodeOperationCountList(const QByteArray& value)
 {
     const auto* data = reinterpret_cast<const unsigned char*>(value.constData());
     const int length = int(value.size());
@@ -704,9 +717,15 @@ QStringList TQvDatabase::DecodeOperationCounts(const QByteArray& value)
             entries.append({data[at] | (data[at + 1] << 8),
                             isc_portable_integer(data + at + 2, short(width - 2))});
     }
+    return entries;
+}
+
+QStringList TQvDatabase::DecodeOperationCounts(const QByteArray& value)
+{
+    const QList<OperationCount> entries = DecodeOperationCountList(value);
     QStringList lines;
     lines.reserve(entries.size());
-    for (const OperationCount& entry : std::as_const(entries))
+    for (const OperationCount& entry : entries)
         lines.append(QString::number(entry.relation) + QLatin1Char('=') + QString::number(entry.count));
     return lines;
 }

@@ -13,6 +13,13 @@
 
 #include <functional>
 
+// One table's counter in a per-table counter reply.
+struct TQvOperationCount
+{
+    int relation = 0;
+    qint64 count = 0;
+};
+
 namespace qv {
 class Timer;
 }
@@ -161,8 +168,11 @@ public:
     QStringList UpdateCount();
     QStringList DeleteCount();
     QStringList GetOperationCounts(unsigned char item);
+    // The counters of several of those items in one request, in the order asked.
+    QList<QList<TQvOperationCount>> GetOperationCounts(const QByteArray& items);
     // Reads the value of a per-table counter reply into "relation id=count" lines.
     static QStringList DecodeOperationCounts(const QByteArray& value);
+    static QList<TQvOperationCount> DecodeOperationCountList(const QByteArray& value);
 
     // The attachment handle, for the client calls that take its address.
     isc_db_handle* Handle() { return &m_handle; }
@@ -188,7 +198,14 @@ public:
     // connection that was not lost.
     void DropLostConnection() noexcept;
     // Marks the connection busy for the idle time-out.
-    void ResetIdle() { m_idle = false; }
+    void ResetIdle()
+    {
+        m_idle = false;
+        ++m_activity;
+    }
+    // Counts the client calls made for this attachment: the same count twice
+    // means that nothing ran on it in between.
+    quint64 Activity() const { return m_activity; }
     // The character set texts of this attachment are converted with.
     const QvTextCodec& TextCodec() const { return m_codec; }
     // The SQL dialect of the attached database (1 or 3), read when it was
@@ -226,6 +243,7 @@ private:
     isc_db_handle m_handle = 0;
     bool m_useLoginPrompt = false;
     bool m_idle = false;
+    quint64 m_activity = 0;
     qv::Timer* m_timer;
     TQvTransaction* m_defaultTransaction = nullptr;
     QvTextCodec m_codec;

@@ -1,6 +1,7 @@
 // The debugger stepping through a body of 200 assignments and 20 singleton
-// selects, every statement run as a temporary procedure, beside the same
-// create, execute and drop cycles sent directly through the access layer.
+// selects, every statement run as an execute block in the session's one
+// transaction, beside the same blocks sent directly through the access layer
+// (each text prepared once on both sides).
 //   BENCH debugger_step ours=<s>s ref=<s>s ratio=<r>
 // QV_BENCH_SCALE multiplies the number of statements.
 
@@ -14,6 +15,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -33,8 +36,8 @@ QStringList bodyOf(long long assignments, long long selects)
 
 void addVariables(TInOutVar& vars)
 {
-    vars.AddVar(QStringLiteral("x"), QStringLiteral("Integer"), vkLocal);
-    vars.AddVar(QStringLiteral("n"), QStringLiteral("Integer"), vkLocal);
+    vars.AddVar(QStringLiteral("x"), QStringLiteral("Integer"), vkInput);
+    vars.AddVar(QStringLiteral("n"), QStringLiteral("Integer"), vkInput);
 }
 
 // Every statement stepped over by the debugger, from the start of the
@@ -47,7 +50,10 @@ QString stepThrough(TQvDatabase& database, const QStringList& body)
         std::fprintf(stderr, "the body does not parse\n");
         std::exit(1);
     }
-    debugger.OnSessionStart = [&] { debugger.ModifyValue(QStringLiteral("x"), QStringLiteral("0")); };
+    debugger.OnSessionStart = [&] {
+        debugger.ModifyValue(QStringLiteral("x"), QStringLiteral("0"));
+        debugger.ModifyValue(QStringLiteral("n"), QStringLiteral("0"));
+    };
     for (;;) {
         const TStepResult step = debugger.StepOver();
         if (step.Failed) {
@@ -60,7 +66,7 @@ QString stepThrough(TQvDatabase& database, const QStringList& body)
     return debugger.Vars().FindVar(QStringLiteral("x"))->Value;
 }
 
-// The texts of each statement, made beforehand, so only the cycles count.
+// The texts of each statement, made beforehand, so only the runs count.
 struct Cycle
 {
     TWrappedStatement texts;
@@ -71,62 +77,52 @@ std::vector<Cycle> cyclesOf(const QStringList& body)
 {
     TInOutVar vars;
     addVariables(vars);
-    const TWrapperContext context{QStringLiteral("mmm$reference"), QStringLiteral("abcd"), 1, dmProcedure};
+    const TWrapperContext context{QStringLiteral("abcd"), 1, dmProcedure};
     std::vector<Cycle> cycles;
     for (const QString& line : body) {
         QString text = line;
         text.chop(1);
         Cycle cycle;
         cycle.used = vars.CollectUsedVars(text);
+        // Both variables hold values from their first statement on.
+        for (TSQLVar& var : cycle.used)
+            var.IsNull = false;
         cycle.texts = BuildWrapper(text, cycle.used, context);
         cycles.push_back(cycle);
     }
     return cycles;
 }
 
-// The same create, execute and drop of each statement, with the values
-// carried from one statement to the next; answers the final x.
+// The same blocks, with the values carried from one statement to the next,
+// in one transaction, each text prepared once; answers the final x.
 QString runCycles(TQvDatabase& database, const std::vector<Cycle>& cycles)
 {
     TQvTransaction transaction;
     transaction.AddDatabase(&database);
-    TQvQuery ddl;
-    ddl.SetDatabase(&database);
-    ddl.SetTransaction(&transaction);
-    ddl.SetParamCheck(false);
-    TQvQuery exec;
-    exec.SetDatabase(&database);
-    exec.SetTransaction(&transaction);
-    QHash<QString, QString> values{{QStringLiteral("x"), QStringLiteral("0")}};
+    std::map<QString, std::unique_ptr<TQvQuery>> prepared;
+    QHash<QString, QString> values{{QStringLiteral("x"), QStringLiteral("0")}, {QStringLiteral("n"), QStringLiteral("0")}};
+    transaction.StartTransaction();
     for (const Cycle& cycle : cycles) {
-        transaction.StartTransaction();
-        ddl.SetSQLText(cycle.texts.CreateText);
-        ddl.ExecQuery();
-        transaction.Commit();
-
-        transaction.StartTransaction();
-        exec.SetSQLText(cycle.texts.ExecuteText);
-        TQvXSQLDA& params = exec.Params();
-        for (std::size_t i = 0; i < cycle.used.size(); ++i) {
-            const QString value = values.value(cycle.used[i].Name);
-            if (value.isNull())
-                params.Vars(int(i)).SetIsNull(true);
-            else
-                params.Vars(int(i)).SetAsString(value);
+        std::unique_ptr<TQvQuery>& exec = prepared[cycle.texts.Text];
+        if (!exec) {
+            exec = std::make_unique<TQvQuery>();
+            exec->SetDatabase(&database);
+            exec->SetTransaction(&transaction);
+            exec->SetParamCheck(false);
+            exec->SetSQLText(cycle.texts.Text);
         }
-        exec.ExecQuery();
+        TQvXSQLDA& params = exec->Params();
+        for (std::size_t i = 0; i < cycle.used.size(); ++i)
+            params.Vars(int(i)).SetAsString(values.value(cycle.used[i].Name));
+        exec->ExecQuery();
         for (std::size_t i = 0; i < cycle.used.size(); ++i) {
-            const TQvXSQLVAR& column = exec.Current().Vars(int(i));
+            const TQvXSQLVAR& column = exec->Current().Vars(int(i));
             values.insert(cycle.used[i].Name, column.IsNull() ? QString() : column.AsString());
         }
-        transaction.Commit();
-        exec.FreeHandle();
-
-        transaction.StartTransaction();
-        ddl.SetSQLText(cycle.texts.DropText);
-        ddl.ExecQuery();
-        transaction.Commit();
+        exec->Close();
     }
+    prepared.clear();
+    transaction.Commit();
     return values.value(QStringLiteral("x"));
 }
 

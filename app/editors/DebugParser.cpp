@@ -4,6 +4,8 @@
 
 #include "access/QvSqlScan.h"
 
+#include <algorithm>
+
 void TSQLString::ClearStatistics()
 {
     Count = 0;
@@ -17,6 +19,7 @@ void TSQLString::ClearStatistics()
 void TSQLText::Clear()
 {
     m_items.clear();
+    Blocks = {TSQLBlock{}};
     LastID = -1;
     CurrentID = 0;
 }
@@ -59,6 +62,26 @@ int TSQLText::StatementAtLine(int line) const
             found = item.ID;
     }
     return found >= 0 ? found : structural;
+}
+
+std::vector<int> TSQLText::ProtectingBlocks(int id) const
+{
+    std::vector<int> blocks;
+    const TSQLString* statement = Find(id);
+    // The bound guards against a cycle.
+    for (int block = statement ? statement->Block : -1, steps = 0;
+         block >= 0 && block < int(Blocks.size()) && steps <= int(Blocks.size()); block = Blocks[std::size_t(block)].Parent, ++steps) {
+        const std::vector<int>& handlers = Blocks[std::size_t(block)].Handlers;
+        if (!handlers.empty() && id < handlers.front())
+            blocks.insert(blocks.begin(), block);
+    }
+    return blocks;
+}
+
+bool TSQLText::HasSuspend() const
+{
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [](const TSQLString& item) { return FirstWordOfStatement(item.Text) == u"suspend"; });
 }
 
 void TSQLText::ClearStatistics()
@@ -126,6 +149,7 @@ struct TBlock
     QString Keyword;  // "begin", "if", "for", "while", "when"
     QString Closer;   // "end", ";" (then-branch open) or "else" (then-branch complete)
     int Item = -1;
+    int BlockID = 0;  // a begin block's entry in TSQLText::Blocks
 };
 
 class TProcTextParser
@@ -146,6 +170,9 @@ private:
     TBlock* top() { return m_stack.empty() ? nullptr : &m_stack.back(); }
     int lastID() const { return m_out.Count() - 1; }
     TSQLString& item(int id) { return *m_out.Find(id); }
+    // Adds a statement to the innermost begin block.
+    TSQLString& add(const QString& text, int line);
+    int currentBlock() const;
 
     bool handleElse();
     bool handleIf(int terminator);
@@ -160,6 +187,21 @@ private:
     std::vector<TBlock> m_stack;
     TParseResult m_result;
 };
+
+int TProcTextParser::currentBlock() const
+{
+    for (auto open = m_stack.rbegin(); open != m_stack.rend(); ++open)
+        if (open->Keyword == u"begin")
+            return open->BlockID;
+    return 0;
+}
+
+TSQLString& TProcTextParser::add(const QString& text, int line)
+{
+    TSQLString& statement = m_out.Add(text, line);
+    statement.Block = currentBlock();
+    return statement;
+}
 
 bool TProcTextParser::fail(const char* message)
 {
@@ -264,13 +306,20 @@ bool TProcTextParser::cutStatements()
         // "begin" opens a block only when it is the whole of the pending text.
         const bool wholeBegin = withoutTrailingBlanks(m_pending).compare(u"begin", Qt::CaseInsensitive) == 0;
         if (terminator.Word == u"begin" && wholeBegin) {
-            m_stack.push_back({QStringLiteral("begin"), QStringLiteral("end"), -1});
+            m_out.Blocks.push_back({currentBlock(), {}});
+            m_stack.push_back({QStringLiteral("begin"), QStringLiteral("end"), -1, int(m_out.Blocks.size()) - 1});
             m_pending.clear();
             continue;
         }
         if (TBlock* open = top(); open && open->Closer == u";")
             open->Closer = QStringLiteral("else");
 
+        if (first == u"declare")
+            return fail(DebugMessages::CannotStepSubroutine);
+        if (first == u"in" && FindTopLevelWord(m_pending, QStringLiteral("autonomous")) >= 0)
+            return fail(DebugMessages::CannotStepAutonomous);
+        if (first == u"open" || first == u"fetch" || first == u"close")
+            return fail(DebugMessages::CannotStepCursor);
         bool ok = true;
         if (first == u"if")
             ok = handleIf(terminator.Pos);
@@ -288,7 +337,7 @@ bool TProcTextParser::cutStatements()
 bool TProcTextParser::handleElse()
 {
     m_pending.remove(0, 4);
-    TSQLString& marker = m_out.Add(QString(), m_line);
+    TSQLString& marker = add(QString(), m_line);
     TBlock* open = top();
     if (!open || open->Keyword != u"if" || open->Closer != u"else")
         return fail(DebugMessages::ElseWithoutIf);
@@ -304,7 +353,7 @@ bool TProcTextParser::handleIf(int terminator)
     if (then < 0 || then > terminator)
         return fail(DebugMessages::ThenNotFound);
     const QString head = m_pending.left(then + 4);
-    const TSQLString& statement = m_out.Add(withoutTrailingBlanks(SearchCopy(head)), m_line);
+    const TSQLString& statement = add(withoutTrailingBlanks(SearchCopy(head)), m_line);
     m_line += CountLines(head);
     m_stack.push_back({QStringLiteral("if"), QStringLiteral(";"), statement.ID});
     m_pending.remove(0, then + 4);
@@ -319,7 +368,11 @@ bool TProcTextParser::handleLoop(const QString& keyword, int terminator)
     const QString body = withoutLeadingBlanks(QString(m_pending.mid(doAt + 2)).replace(CrLf, QStringLiteral("  ")));
     if (body.startsWith(u';') || body.startsWith(u'('))
         return fail(DebugMessages::StatementAfterDo);
-    const TSQLString& statement = m_out.Add(withoutTrailingBlanks(SearchCopy(m_pending.left(doAt))), m_line);
+    const TSQLString& statement = add(withoutTrailingBlanks(SearchCopy(m_pending.left(doAt))), m_line);
+    if (keyword == u"when")
+        m_out.Blocks[std::size_t(currentBlock())].Handlers.push_back(statement.ID);
+    else if (keyword == u"for" && PosWord(statement.Text, QStringLiteral("into")) == 0)
+        return fail(DebugMessages::CannotStepCursorLoop);
     m_stack.push_back({keyword.left(10), QStringLiteral("end"), statement.ID});
     m_line += CountLines(QStringView(m_pending).left(doAt + 2));
     m_pending.remove(0, doAt + 2);
@@ -345,7 +398,7 @@ bool TProcTextParser::handleEnd(int terminator)
 
 void TProcTextParser::handleStatement(const TTerminator& terminator)
 {
-    m_out.Add(withoutTrailingBlanks(SearchCopy(m_pending.left(terminator.Pos))), m_line);
+    add(withoutTrailingBlanks(SearchCopy(m_pending.left(terminator.Pos))), m_line);
     const int consumed = terminator.Pos + (terminator.Word == u";" ? 1 : 5);
     m_line += CountLines(QStringView(m_pending).left(consumed));
     m_pending.remove(0, consumed);
@@ -372,7 +425,7 @@ void TProcTextParser::closeFinishedBlocks()
             break;
         if (open->Keyword == u"for" || open->Keyword == u"while") {
             const int header = open->Item;
-            TSQLString& loopEnd = m_out.Add(QString(), m_line);
+            TSQLString& loopEnd = add(QString(), m_line);
             loopEnd.Next = header;
             item(header).Jump = loopEnd.ID + 1;
         } else if (open->Keyword == u"when") {

@@ -19,6 +19,7 @@ struct TSQLString
     int Line = 0;    // 0-based editor line the statement starts on
     int Next = 0;    // the statement after normal completion
     int Jump = -1;   // after a failed condition, a finished loop, a skipped handler; -1: none
+    int Block = 0;   // the innermost begin ... end block it stands in (0: the body)
 
     // What running it cost, summed over the session.
     int Count = 0;
@@ -30,6 +31,14 @@ struct TSQLString
 
     bool IsStructural() const { return Text.trimmed().isEmpty(); }
     void ClearStatistics();
+};
+
+// A begin ... end block (block 0 is the body itself): the block around it
+// and the "when ..." statements of its error handlers, in order.
+struct TSQLBlock
+{
+    int Parent = -1;
+    std::vector<int> Handlers;
 };
 
 // The statements of one body, numbered from 0 in source order.
@@ -51,6 +60,13 @@ public:
     // the first.
     int StatementAtLine(int line) const;
     void ClearStatistics();
+
+    // The blocks whose handlers catch an error of the statement, the
+    // outermost first: those it stands in, before their handlers.
+    std::vector<int> ProtectingBlocks(int id) const;
+    // Whether a statement hands rows to the caller (a selectable routine).
+    bool HasSuspend() const;
+    std::vector<TSQLBlock> Blocks{TSQLBlock{}};
 
     int LastID = -1;    // the last statement; -1 while there is none
     int CurrentID = 0;  // the statement to run next
@@ -82,4 +98,16 @@ inline const char* const StatementAfterDo = "Statement expected after DO";
 inline const char* const ElseWithoutIf = "ELSE found, but IF not found";
 inline const char* const CommentNotClosed = "Comment not closed";
 inline const char* const TerminatorNotFound = "';' not found";
+inline const char* const CannotStepSubroutine =
+    "The debugger cannot step a routine that declares its own functions or procedures: "
+    "each statement runs on its own, where they are not known";
+inline const char* const CannotStepAutonomous =
+    "The debugger cannot step IN AUTONOMOUS TRANSACTION: its statements would run in the "
+    "session's one transaction instead of one of their own";
+inline const char* const CannotStepCursorLoop =
+    "The debugger cannot step a FOR SELECT loop without INTO (AS CURSOR): its body works on "
+    "the loop's cursor, which is open only inside the loop";
+inline const char* const CannotStepCursor =
+    "The debugger cannot step OPEN, FETCH and CLOSE of a declared cursor: each statement runs "
+    "on its own, where the cursor is not open";
 } // namespace DebugMessages

@@ -1,57 +1,15 @@
 #include "app/editors/DebugSession.h"
 
 #include "access/QvTransactionScope.h"
+#include "access/QvSqlText.h"
 #include "app/editors/DebugWords.h"
 #include "app/editors/OwnStatement.h"
 #include "components/ConvertError.h"
 #include "platform/db/DatabaseError.h"
 
-#include <QCoreApplication>
-#include <QRegularExpression>
-
 #include <algorithm>
-#include <atomic>
-#include <mutex>
-#include <set>
 
 namespace {
-
-// The temporary procedures of this process's running sessions, upper-cased:
-// a session that starts must not drop them.
-std::mutex& liveNamesMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::set<QString>& liveNames()
-{
-    static std::set<QString> names;
-    return names;
-}
-
-void setLive(const QString& name, bool live)
-{
-    if (name.isEmpty())
-        return;
-    const std::lock_guard<std::mutex> lock(liveNamesMutex());
-    if (live)
-        liveNames().insert(name.toUpper());
-    else
-        liveNames().erase(name.toUpper());
-}
-
-bool isLive(const QString& name)
-{
-    const std::lock_guard<std::mutex> lock(liveNamesMutex());
-    return liveNames().count(name.toUpper()) > 0;
-}
-
-int nextSessionNumber()
-{
-    static std::atomic<int> counter{0};
-    return ++counter;
-}
 
 // The first column of every row of a catalog query, trailing blanks removed,
 // read in a transaction of its own.
@@ -81,47 +39,38 @@ QString messageOf(const std::exception& error)
     return ErrorText(error);
 }
 
-} // namespace
-
-// Drops the temporary procedure when a run leaves, whichever way it leaves.
-class TStatementRunner::TDropGuard
+QString savepointName(int block)
 {
-public:
-    TDropGuard(TStatementRunner& runner, TExecOutcome& outcome) : m_runner(runner), m_outcome(outcome) {}
-    ~TDropGuard()
-    {
-        QString error;
-        if (!m_runner.DropTemporary(&error))
-            m_outcome.Messages << error;
-    }
-    TDropGuard(const TDropGuard&) = delete;
-    TDropGuard& operator=(const TDropGuard&) = delete;
+    return QStringLiteral("QV$BLOCK%1").arg(block);
+}
 
-private:
-    TStatementRunner& m_runner;
-    TExecOutcome& m_outcome;
-};
+std::vector<TSQLVar> outputsOf(const TInOutVar& vars)
+{
+    std::vector<TSQLVar> outputs;
+    for (const TSQLVar& var : vars.Items())
+        if (var.Kind == vkOutput)
+            outputs.push_back(var);
+    return outputs;
+}
+
+} // namespace
 
 TStatementRunner::TStatementRunner(TQvDatabase* database) : m_database(database)
 {
-    m_forTran.SetTRParams({QStringLiteral("read"), QStringLiteral("read_committed"), QStringLiteral("rec_version")});
-    m_forTran.SetTimeoutAction(TARollback);
-    if (database) {
+    m_tran.SetTimeoutAction(TARollback);
+    if (database)
         m_tran.AddDatabase(database);
-        m_forTran.AddDatabase(database);
-    }
-    m_proc.SetDatabase(database);
-    m_proc.SetTransaction(&m_tran);
-    m_proc.SetParamCheck(false);
     m_exec.SetDatabase(database);
     m_exec.SetTransaction(&m_tran);
+    m_exec.SetParamCheck(false);
+    // A statement's cost is shown in rows only.
+    m_stats.SetPageCounters(false);
 }
 
 TStatementRunner::~TStatementRunner()
 {
     OnSend = nullptr;
-    EndSession();
-    setLive(m_tempName, false);
+    EndSession(false);
 }
 
 void TStatementRunner::CheckDatabase() const
@@ -133,7 +82,7 @@ void TStatementRunner::CheckDatabase() const
 
 TWrapperContext TStatementRunner::Context() const
 {
-    return {m_tempName, m_tag, m_dialect, m_mode};
+    return {m_tag, m_dialect, m_mode};
 }
 
 void TStatementRunner::Send(TQvQuery& query, const QString& text)
@@ -143,96 +92,205 @@ void TStatementRunner::Send(TQvQuery& query, const QString& text)
         OnSend(text);
 }
 
-void TStatementRunner::BeginSession()
+void TStatementRunner::Execute(const QString& text)
+{
+    Send(m_exec, text);
+    m_exec.ExecQuery();
+    m_exec.Close();
+}
+
+void TStatementRunner::Bind(TQvQuery& query, const std::vector<TSQLVar>& used)
+{
+    TQvXSQLDA& params = query.Params();
+    for (std::size_t i = 0; i < used.size() && int(i) < params.Count(); ++i)
+        BindVariable(params.Vars(int(i)), used[i]);
+}
+
+void TStatementRunner::BeginSession(TInOutVar& vars)
 {
     if (m_inSession)
         return;
     CheckDatabase();
     m_dialect = m_database->SQLDialect();
-    m_proc.SetSQLDialect(m_dialect);
     m_exec.SetSQLDialect(m_dialect);
-    m_attachment = catalogColumn(*m_database,
-                                 QStringLiteral("select cast(current_connection as varchar(20)) from rdb$database"))
-                       .value(0)
-                       .toLongLong();
-    DropLeftovers(m_attachment);
     m_systemRelations.clear();
     const QStringList system = catalogColumn(
         *m_database, QStringLiteral("select rdb$relation_id from rdb$relations where rdb$system_flag <> 0"));
     for (const QString& id : system)
         m_systemRelations.insert(id.toInt());
-    NewTemporaryName();
-    m_forTran.StartTransaction();
+    for (const TSQLVar& var : vars.Items())
+        if (var.Kind == vkInput)
+            CheckVariableValue(var);
+    const TWrappedStatement start = BuildStartWrapper(vars.Items(), Context());
+    m_tran.StartTransaction();
     m_inSession = true;
-}
-
-void TStatementRunner::DropLeftovers(qint64 attachment)
-{
-    static const QRegularExpression ours(QStringLiteral("^MMM\\$(\\d+)_(\\d+)_(\\d+)$"));
-    const QStringList procedures = catalogColumn(
-        *m_database,
-        QStringLiteral("select rdb$procedure_name from rdb$procedures where rdb$procedure_name starting with 'MMM$'"));
-    if (procedures.isEmpty())
-        return;
-    QSet<qint64> attached;
-    const QStringList ids = catalogColumn(
-        *m_database, QStringLiteral("select cast(mon$attachment_id as varchar(20)) from mon$attachments"));
-    for (const QString& id : ids)
-        attached.insert(id.toLongLong());
-    for (const QString& name : procedures) {
-        const QRegularExpressionMatch match = ours.match(name);
-        if (!match.hasMatch())
-            continue;  // not one of ours: a procedure of the user's
-        const qint64 owner = match.captured(2).toLongLong();
-        const bool dead = !attached.contains(owner) || (owner == attachment && !isLive(name));
-        if (!dead)
-            continue;
-        try {
-            TQvTransactionScope scope(m_tran);
-            Send(m_proc, QStringLiteral("drop procedure ") + name);
-            m_proc.ExecQuery();
-            scope.Commit();
-        } catch (const EQvError& error) {
-            // Still in use, or another user's: its own session drops it.
-            qWarning("Dropping %s: %s", qPrintable(name), error.what());
+    m_savepoints.clear();
+    try {
+        std::vector<TSQLVar> inputs;
+        std::vector<TSQLVar*> set;
+        for (TSQLVar& var : vars.Items()) {
+            if (var.Kind != vkInput)
+                set.push_back(&var);
+            else if (StartWrapperTakes(var, vars.Items(), Context()))
+                inputs.push_back(var);
         }
-        m_proc.FreeHandle();
+        // Nothing to check and nothing to give a value: nothing is sent.
+        if (set.empty() && inputs.empty())
+            return;
+        Send(m_exec, start.Text);
+        Bind(m_exec, inputs);
+        m_exec.ExecQuery();
+        if (!set.empty()) {
+            const TQvXSQLDA& row = m_exec.Current();
+            // A value given before the start (Modify value) stands.
+            for (std::size_t i = 0; i < set.size(); ++i)
+                if (set[i]->IsNull)
+                    ReadVariable(row.Vars(int(i)), *set[i]);
+        }
+        m_exec.Close();
+    } catch (...) {
+        EndSession(false);
+        throw;
     }
 }
 
-void TStatementRunner::NewTemporaryName()
+void TStatementRunner::CheckReturn(const TInOutVar& vars)
 {
-    setLive(m_tempName, false);
-    m_tempName = QStringLiteral("mmm$%1_%2_%3")
-                     .arg(QCoreApplication::applicationPid())
-                     .arg(m_attachment)
-                     .arg(nextSessionNumber());
-    setLive(m_tempName, true);
-    m_tempExists = false;
+    const std::vector<TSQLVar> outputs = outputsOf(vars);
+    if (outputs.empty() || m_mode == dmTrigger)
+        return;
+    Send(m_exec, BuildReturnCheck(outputs, Context()).Text);
+    Bind(m_exec, outputs);
+    m_exec.ExecQuery();
+    m_exec.Close();
 }
 
-QStringList TStatementRunner::EndSession()
+QStringList TStatementRunner::EndSession(bool keep)
 {
     QStringList failures;
     // Closing a cursor never throws; each reports its own failure.
-    m_cursors.clear();
-    if (m_forTran.Active()) {
+    m_loops.clear();
+    m_prepared.clear();
+    m_usedByText.clear();
+    try {
+        m_exec.FreeHandle();
+    } catch (const std::exception& failure) {
+        qWarning("Freeing statement: %s", failure.what());
+    }
+    m_savepoints.clear();
+    m_caught = TCaught();
+    if (m_tran.Active()) {
         try {
-            m_forTran.Commit();
+            if (keep)
+                m_tran.Commit();
+            else
+                m_tran.Rollback();
         } catch (const std::exception& error) {
             failures << messageOf(error);
             try {
-                m_forTran.EndTransaction(TARollback, true);
+                m_tran.EndTransaction(TARollback, true);
             } catch (...) {
                 // Forced: the handle is gone either way.
             }
         }
     }
-    QString error;
-    if (!DropTemporary(&error))
-        failures << error;
     m_inSession = false;
     return failures;
+}
+
+void TStatementRunner::EnterBlocks(const std::vector<int>& blocks)
+{
+    std::size_t common = 0;
+    while (common < m_savepoints.size() && common < blocks.size() && m_savepoints[common] == blocks[common])
+        ++common;
+    if (common < m_savepoints.size()) {
+        // Left: its work stays, as a block's does that ends without error.
+        Execute(QStringLiteral("release savepoint ") + savepointName(m_savepoints[common]));
+        m_savepoints.resize(common);
+    }
+    for (std::size_t i = common; i < blocks.size(); ++i) {
+        Execute(QStringLiteral("savepoint ") + savepointName(blocks[i]));
+        m_savepoints.push_back(blocks[i]);
+    }
+}
+
+int TStatementRunner::CatchIn(TSQLText& statements, const TCaught& caught)
+{
+    const TSQLString* handler = statements.Find(caught.HandlerID);
+    const int block = handler ? handler->Block : -1;
+    const auto entered = std::find(m_savepoints.begin(), m_savepoints.end(), block);
+    if (entered != m_savepoints.end()) {
+        Execute(QStringLiteral("rollback to savepoint ") + savepointName(block));
+        Execute(QStringLiteral("release savepoint ") + savepointName(block));
+        m_savepoints.erase(entered, m_savepoints.end());
+    }
+    // The loops of the block are left with it.
+    for (auto loop = m_loops.begin(); loop != m_loops.end();) {
+        const std::vector<int>& blocks = loop->second.Blocks;
+        if (std::find(blocks.begin(), blocks.end(), block) != blocks.end())
+            loop = m_loops.erase(loop);
+        else
+            ++loop;
+    }
+    m_caught = caught;
+    m_caught.BodyEnd = handler ? handler->Jump : -1;
+    return handler ? handler->Next : statements.LastID + 1;
+}
+
+TStatementRunner::TCaught TStatementRunner::CaughtOf(const TQvXSQLDA& row, int column, int line) const
+{
+    TCaught caught;
+    caught.HandlerID = int(row.Vars(column).AsLong());
+    caught.SqlCode = row.Vars(column + 1).AsLong();
+    caught.GdsCode = row.Vars(column + 2).AsLong();
+    caught.SqlState = row.Vars(column + 3).AsString().trimmed();
+    caught.Line = line;
+    return caught;
+}
+
+QString TStatementRunner::RunText(const TSQLString& statement) const
+{
+    if (m_caught.HandlerID < 0)
+        return statement.Text;
+    const QHash<QString, QString> codes{
+        {QStringLiteral("sqlcode"), QString::number(m_caught.SqlCode)},
+        {QStringLiteral("gdscode"), QString::number(m_caught.GdsCode)},
+        {QStringLiteral("sqlstate"), QvSql::SingleQuoted(m_caught.SqlState)}};
+    return ReplaceCodeWords(statement.Text, codes);
+}
+
+void TStatementRunner::Reraise(TSQLText& statements, const TSQLString& statement, TExecOutcome& outcome)
+{
+    const std::vector<int> blocks = statements.ProtectingBlocks(statement.ID);
+    for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+        for (const int id : statements.Blocks[std::size_t(*block)].Handlers) {
+            if (statements.Find(id)->Text.simplified().compare(u"when any", Qt::CaseInsensitive) == 0) {
+                TCaught caught = m_caught;
+                caught.HandlerID = id;
+                outcome.NextID = CatchIn(statements, caught);
+                outcome.Completed = true;
+                return;
+            }
+        }
+    }
+    outcome.NextID = statement.ID;
+    outcome.Messages << QStringLiteral("The error caught on line %1 is raised again (SQLCODE %2, GDSCODE %3, SQLSTATE %4)")
+                            .arg(m_caught.Line + 1)
+                            .arg(m_caught.SqlCode)
+                            .arg(m_caught.GdsCode)
+                            .arg(m_caught.SqlState);
+}
+
+TWrapperHandlers TStatementRunner::HandlersOf(const TSQLText& statements, const std::vector<int>& blocks) const
+{
+    TWrapperHandlers handlers;
+    for (const int block : blocks) {
+        std::vector<TWrapperHandler> level;
+        for (const int id : statements.Blocks[std::size_t(block)].Handlers)
+            level.push_back({statements.Find(id)->Text, id});
+        handlers.push_back(level);
+    }
+    return handlers;
 }
 
 TExecOutcome TStatementRunner::ExecuteStatement(TSQLText& statements, int id, TInOutVar& vars)
@@ -248,7 +306,14 @@ TExecOutcome TStatementRunner::ExecuteStatement(TSQLText& statements, int id, TI
         outcome.Completed = true;
         return outcome;
     }
+    // Past the handler's body, its error is forgotten.
+    if (m_caught.HandlerID >= 0 && (id <= m_caught.HandlerID || id >= m_caught.BodyEnd))
+        m_caught = TCaught();
     const QString first = FirstWordOfStatement(statement->Text);
+    if (m_caught.HandlerID >= 0 && statement->Text.trimmed().compare(u"exception", Qt::CaseInsensitive) == 0) {
+        Reraise(statements, *statement, outcome);
+        return outcome;
+    }
     if (first == u"exit") {
         // Leaves the body: past the last statement, so the session ends.
         outcome.NextID = statements.LastID + 1;
@@ -264,191 +329,158 @@ TExecOutcome TStatementRunner::ExecuteStatement(TSQLText& statements, int id, TI
     try {
         CheckDatabase();
         if (!m_inSession)
-            BeginSession();
+            QvError(qveNotInTransaction);
+        if (first == u"suspend") {
+            // The row goes to the caller; the server checks the outputs first.
+            CheckReturn(vars);
+            outcome.NextID = statement->Next;
+            outcome.Completed = true;
+            return outcome;
+        }
         if (first == u"for")
-            RunForSelect(*statement, vars, outcome);
+            RunLoop(statements, *statement, vars, outcome);
         else
-            RunWrapped(*statement, vars, outcome);
+            RunWrapped(statements, *statement, vars, outcome);
     } catch (const std::exception& error) {
         // First the failure, then whatever cleaning up after it reported.
         outcome.Messages.prepend(messageOf(error));
         outcome.NextID = id;
         outcome.Completed = false;
+        outcome.Refused = dynamic_cast<const EDebugError*>(&error) || dynamic_cast<const EConvertError*>(&error);
     }
     return outcome;
 }
 
-void TStatementRunner::RunWrapped(TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome)
+void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, TInOutVar& vars,
+                                  TExecOutcome& outcome)
 {
-    const std::vector<TSQLVar> used = vars.CollectUsedVars(statement.Text);
+    const QString text = RunText(statement);
+    auto usedAt = m_usedByText.constFind(text);
+    if (usedAt == m_usedByText.constEnd())
+        usedAt = m_usedByText.insert(text, vars.UsedIndexes(text));
+    const std::vector<TSQLVar> used = vars.CopiesAt(usedAt.value());
     // Nothing is sent before every value is known to convert.
     for (const TSQLVar& var : used)
         CheckVariableValue(var);
-    if (m_tempExists) {
-        QString error;
-        if (!DropTemporary(&error))
-            NewTemporaryName();
+    const std::vector<int> blocks = statements.ProtectingBlocks(statement.ID);
+    // The block's text depends on the statement, its handlers and which of
+    // its variables are null; a statement met again (a loop, a repeated
+    // line) is neither written nor prepared again.
+    QString key = text + QChar(0);
+    for (const int block : blocks)
+        key += QString::number(block) + QLatin1Char(',');
+    key += QChar(0);
+    for (const TSQLVar& var : used)
+        key += var.IsNull ? u'1' : u'0';
+    auto prepared = m_prepared.find(key);
+    if (prepared == m_prepared.end()) {
+        if (m_prepared.size() >= kPreparedLimit)
+            m_prepared.clear();
+        TPrepared made;
+        made.Wrapped = BuildWrapper(text, used, Context(), HandlersOf(statements, blocks));
+        made.Query = std::make_unique<TQvQuery>();
+        made.Query->SetDatabase(m_database);
+        made.Query->SetTransaction(&m_tran);
+        made.Query->SetParamCheck(false);
+        made.Query->SetSQLDialect(m_dialect);
+        prepared = m_prepared.emplace(key, std::move(made)).first;
     }
-    const TWrappedStatement wrapped = BuildWrapper(statement.Text, used, Context());
-    CreateTemporary(wrapped.CreateText);
-
-    const TDropGuard drop(*this, outcome);
+    const TWrappedStatement& wrapped = prepared->second.Wrapped;
+    TQvQuery& query = *prepared->second.Query;
+    EnterBlocks(blocks);
+    // The cost counts from before the statement is prepared to after it is
+    // closed: one statement's after is then the next one's before.
+    m_stats.TakeBefore(*m_database);
+    if (query.SQLText().isEmpty())
+        Send(query, wrapped.Text);
+    else if (OnSend)
+        OnSend(wrapped.Text);
+    Bind(query, used);
+    query.ExecQuery();
     std::vector<TSQLVar> results = used;
     int condition = 0;
-    {
-        TQvTransactionScope scope(m_tran);
-        Send(m_exec, wrapped.ExecuteText);
-        TQvXSQLDA& params = m_exec.Params();
-        for (std::size_t i = 0; i < used.size(); ++i)
-            BindVariable(params.Vars(int(i)), used[i]);
-        m_stats.TakeBefore(*m_database);
-        m_exec.ExecQuery();
-        m_stats.TakeAfter(*m_database);
-        TQvXSQLDA& row = m_exec.Current();
+    TCaught caught;
+    if (!query.Eof()) {
+        const TQvXSQLDA& row = query.Current();
         for (std::size_t i = 0; i < results.size(); ++i)
             ReadVariable(row.Vars(int(i)), results[i]);
+        int column = int(used.size());
         if (wrapped.IsCondition)
-            condition = row.Vars(int(used.size())).AsLong();
-        scope.Commit();
+            condition = row.Vars(column++).AsLong();
+        if (wrapped.HasHandlers)
+            caught = CaughtOf(row, column, statement.Line);
     }
-    // The values change only once the statement has committed.
-    for (const TSQLVar& result : results)
-        vars.SetVar(result.Name, result.Value, result.IsNull);
+    query.Close();
+    m_stats.TakeAfter(*m_database);
+    const std::vector<std::size_t>& places = usedAt.value();
+    for (std::size_t i = 0; i < results.size() && i < places.size(); ++i)
+        vars.SetAt(places[i], results[i].Value, results[i].IsNull);
     Accumulate(statement);
     outcome.Completed = true;
-    outcome.NextID = wrapped.IsCondition && condition != 0 ? statement.Jump : statement.Next;
+    if (caught.HandlerID > 0)
+        outcome.NextID = CatchIn(statements, caught);
+    else
+        outcome.NextID = wrapped.IsCondition && condition != 0 ? statement.Jump : statement.Next;
 }
 
-void TStatementRunner::CreateTemporary(const QString& text)
+void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome)
 {
-    TQvTransactionScope scope(m_tran);
-    Send(m_proc, text);
-    m_proc.ExecQuery();
-    scope.Commit();
-    m_tempExists = true;
-}
-
-bool TStatementRunner::DropTemporary(QString* error)
-{
-    // The prepared execute statement holds the procedure: it goes first.
-    try {
-        m_exec.FreeHandle();
-    } catch (const std::exception& failure) {
-        qWarning("Freeing statement: %s", failure.what());
-    }
-    if (!m_tempExists)
-        return true;
-    try {
-        TQvTransactionScope scope(m_tran);
-        Send(m_proc, QStringLiteral("drop procedure ") + m_tempName);
-        m_proc.ExecQuery();
-        scope.Commit();
-        m_proc.FreeHandle();
-        m_tempExists = false;
-        return true;
-    } catch (const std::exception& failure) {
-        if (error)
-            *error = messageOf(failure);
-        return false;
-    }
-}
-
-void TStatementRunner::RunForSelect(TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome)
-{
-    outcome.Completed = true;
-    outcome.NextID = statement.Jump;  // past the loop, unless a row comes
-    TForSelect loop;
-    try {
-        loop = ParseForSelect(statement.Text, Context());
-    } catch (const EDebugError& error) {
-        outcome.Messages << error.Message();
-        return;
-    }
-    const bool opening = m_cursors.count(statement.ID) == 0;
-    std::vector<const TSQLVar*> params;
-    if (opening) {
-        QStringList names;
-        try {
-            PreprocessSQL(loop.Select, names);
-        } catch (const std::exception& error) {
-            outcome.Messages << messageOf(error);
-            return;
-        }
-        const TWrapperContext context = Context();
-        for (const QString& name : names) {
-            const QString varName = VariableOfParam(loop.QuotedParams.value(name, name), context);
-            const TSQLVar* var = vars.FindVar(varName);
+    auto open = m_loops.find(statement.ID);
+    if (open == m_loops.end()) {
+        const QString text = RunText(statement);
+        const std::vector<TSQLVar> used = vars.CollectUsedVars(text);
+        for (const TSQLVar& var : used)
+            CheckVariableValue(var);
+        TLoop loop;
+        std::vector<TSQLVar> into;
+        for (const QString& name : LoopIntoNames(text)) {
+            const TSQLVar* var = vars.FindVar(name);
             if (!var)
-                outcome.Messages << VariableNotFoundText(varName);
-            else
-                CheckVariableValue(*var);  // a refusal leaves the loop current, nothing sent
-            params.push_back(var);
+                throw EDebugError(VariableNotFoundText(name));
+            into.push_back(*var);
+            loop.Into << var->Name;
         }
+        loop.Blocks = statements.ProtectingBlocks(statement.ID);
+        const TWrappedStatement wrapped =
+            BuildLoopWrapper(text, used, into, Context(), HandlersOf(statements, loop.Blocks));
+        loop.HasHandlers = wrapped.HasHandlers;
+        EnterBlocks(loop.Blocks);
+        m_stats.TakeBefore(*m_database);
+        loop.Cursor = std::make_unique<TQvQuery>();
+        loop.Cursor->SetDatabase(m_database);
+        loop.Cursor->SetTransaction(&m_tran);
+        loop.Cursor->SetParamCheck(false);
+        loop.Cursor->SetSQLDialect(m_dialect);
+        Send(*loop.Cursor, wrapped.Text);
+        Bind(*loop.Cursor, used);
+        loop.Cursor->ExecQuery();
+        m_stats.TakeAfter(*m_database);
+        open = m_loops.emplace(statement.ID, std::move(loop)).first;
+    } else {
+        EnterBlocks(open->second.Blocks);
+        m_stats.TakeBefore(*m_database);
+        open->second.Cursor->Next();
+        m_stats.TakeAfter(*m_database);
     }
-    try {
-        const bool row = opening ? OpenCursor(statement, loop, params) : FetchNext(statement);
-        if (!row) {
-            m_cursors.erase(statement.ID);
-            return;
-        }
-    } catch (const std::exception& error) {
-        // A loop whose select fails is skipped.
-        m_cursors.erase(statement.ID);
-        outcome.Messages << messageOf(error);
+    Accumulate(statement);
+    outcome.Completed = true;
+    TLoop& loop = open->second;
+    if (loop.Cursor->Eof()) {
+        m_loops.erase(open);
+        outcome.NextID = statement.Jump;  // past the loop
         return;
     }
-
-    const TQvXSQLDA& row = m_cursors.at(statement.ID)->Current();
-    for (int i = 0; i < loop.Into.size() && i < row.Count(); ++i) {
-        TSQLVar* var = vars.FindVar(loop.Into.at(i));
-        if (!var) {
-            outcome.Messages << VariableNotFoundText(loop.Into.at(i));
-            continue;
-        }
-        ReadVariable(row.Vars(i), *var);
+    const TQvXSQLDA& row = loop.Cursor->Current();
+    for (int i = 0; i < loop.Into.size() && i < row.Count(); ++i)
+        if (TSQLVar* var = vars.FindVar(loop.Into.at(i)))
+            ReadVariable(row.Vars(i), *var);
+    const TCaught caught = loop.HasHandlers ? CaughtOf(row, int(loop.Into.size()), statement.Line) : TCaught();
+    if (caught.HandlerID > 0) {
+        m_loops.erase(open);
+        outcome.NextID = CatchIn(statements, caught);
+        return;
     }
     outcome.NextID = statement.Next;
-    return;
-}
-
-bool TStatementRunner::FetchNext(TSQLString& statement)
-{
-    TQvQuery& cursor = *m_cursors.at(statement.ID);
-    m_stats.TakeBefore(*m_database);
-    const bool row = cursor.Next() != nullptr;
-    m_stats.TakeAfter(*m_database);
-    Accumulate(statement);
-    return row;
-}
-
-bool TStatementRunner::OpenCursor(TSQLString& statement, const TForSelect& loop,
-                                  const std::vector<const TSQLVar*>& params)
-{
-    auto cursor = std::make_unique<TQvQuery>();
-    cursor->SetDatabase(m_database);
-    cursor->SetTransaction(&m_forTran);
-    cursor->SetSQLDialect(m_dialect);
-    Send(*cursor, loop.Select);
-    // Bound by position: a variable named twice is bound at both places.
-    TQvXSQLDA& bound = cursor->Params();
-    for (int i = 0; i < bound.Count() && i < int(params.size()); ++i) {
-        if (params[std::size_t(i)])
-            BindVariable(bound.Vars(i), *params[std::size_t(i)]);
-        else
-            bound.Vars(i).SetIsNull(true);
-    }
-    m_stats.TakeBefore(*m_database);
-    cursor->ExecQuery();
-    m_stats.TakeAfter(*m_database);
-    Accumulate(statement);
-    if (cursor->Eof())
-        return false;
-    if (cursor->Current().Count() != loop.Into.size())
-        throw EDebugError(QStringLiteral("The select returns %1 columns for %2 variables")
-                              .arg(cursor->Current().Count())
-                              .arg(loop.Into.size()));
-    m_cursors[statement.ID] = std::move(cursor);
-    return true;
 }
 
 void TStatementRunner::Accumulate(TSQLString& statement) const

@@ -1,16 +1,16 @@
 #pragma once
 
-// Running the statements of a body on the server, one at a time. Ordinary
-// statements and conditions run as a temporary procedure that is created,
-// executed and dropped, each step in a transaction of its own; a for-select
-// keeps its cursor open across visits in the session's cursor transaction
-// and hands one row to the variables per visit. Each run adds what it cost
-// (time, rows read from the user's tables, inserted, updated, deleted) to
-// its statement.
-//
-// The temporary procedure is named "mmm$<process>_<attachment>_<n>", unique
-// among the sessions of every process attached to the database; a session
-// that starts drops what sessions that died left behind.
+// Running the statements of a body on the server, one at a time, in one
+// transaction for the whole session: the session's work is kept (committed)
+// only when the run comes to its end as the routine's own run would, and
+// undone when it fails or is reset, so no row is left behind that the
+// routine's own run would not leave. Each statement runs as an execute
+// block (DebugWrapper.h); a for-loop keeps its block open as a cursor
+// across visits and hands one row to the variables per visit. The
+// routine's error handlers catch what they catch on the server: the work of
+// the block they end is undone (a savepoint per block entered) and the run
+// goes on in the handler. Each run adds what it cost (time, rows read from
+// the user's tables, inserted, updated, deleted) to its statement.
 
 #include "access/QvDatabase.h"
 #include "access/QvQuery.h"
@@ -18,12 +18,14 @@
 #include "app/editors/DebugWrapper.h"
 #include "app/shell/TableCounters.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
 
 #include <functional>
 #include <map>
+#include <unordered_map>
 #include <memory>
 
 // What running one statement came to.
@@ -31,8 +33,11 @@ struct TExecOutcome
 {
     // The statement to run next; meaningful when Completed.
     int NextID = -1;
-    // False when the statement failed: it stays the one to run next.
+    // False when the statement failed and no handler of the routine caught it.
     bool Completed = false;
+    // Not completed because the debugger refused what it was given (a value
+    // its type cannot take, an unknown variable): nothing was sent for it.
+    bool Refused = false;
     // What to tell the user, in order (server errors, refused values,
     // unknown variables).
     QStringList Messages;
@@ -42,7 +47,7 @@ class TStatementRunner
 {
 public:
     explicit TStatementRunner(TQvDatabase* database);
-    // Ends a session still running; never throws.
+    // Undoes a session still running; never throws.
     ~TStatementRunner();
     TStatementRunner(const TStatementRunner&) = delete;
     TStatementRunner& operator=(const TStatementRunner&) = delete;
@@ -51,56 +56,89 @@ public:
     void SetMode(TDebugMode mode) { m_mode = mode; }
     void SetTag(const QString& tag) { m_tag = tag; }
 
-    // Drops the leftovers of sessions that died, learns which relations are
-    // the system's, names this session's temporary procedure and starts the
-    // cursor transaction. Raises the server's errors.
-    void BeginSession();
-    // Closes every cursor, commits the cursor transaction and drops a
-    // temporary procedure still there. Never throws; answers what failed.
-    QStringList EndSession();
+    // Learns which relations are the system's, starts the session's
+    // transaction and gives the variables what the routine's start gives
+    // them: the inputs checked as declared, the outputs their domains'
+    // defaults, the locals their initial values. Raises the server's errors
+    // (the session has not started then).
+    void BeginSession(TInOutVar& vars);
+    // The outputs checked as the server checks them when the routine
+    // returns them; raises the server's error.
+    void CheckReturn(const TInOutVar& vars);
+    // Closes every cursor and ends the transaction: committed when keep is
+    // set, else rolled back. Never throws; answers what failed.
+    QStringList EndSession(bool keep);
     bool InSession() const { return m_inSession; }
 
     // Runs the statement with that ID and tells which one comes next.
     TExecOutcome ExecuteStatement(TSQLText& statements, int id, TInOutVar& vars);
 
-    int OpenCursorCount() const { return int(m_cursors.size()); }
-    const QString& TempName() const { return m_tempName; }
-    // Every statement text as it is sent (create, execute, drop, select).
+    int OpenCursorCount() const { return int(m_loops.size()); }
+    // Every statement text as it is sent.
     std::function<void(const QString&)> OnSend;
 
 private:
-    class TDropGuard;
-
     void CheckDatabase() const;
     TWrapperContext Context() const;
     void Send(TQvQuery& query, const QString& text);
-    void RunWrapped(TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
-    void RunForSelect(TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
-    // The first visit of a loop: opens its select on the first row; false
-    // when there is none. Later visits fetch the next row.
-    bool OpenCursor(TSQLString& statement, const TForSelect& loop, const std::vector<const TSQLVar*>& params);
-    bool FetchNext(TSQLString& statement);
-    void CreateTemporary(const QString& text);
-    // Frees the executed statement, then drops the procedure; false when the
-    // drop failed (the procedure is then dropped again before the next create).
-    bool DropTemporary(QString* error);
-    void NewTemporaryName();
+    void Execute(const QString& text);
+    // Savepoints for the blocks with handlers that the statement stands in.
+    void EnterBlocks(const std::vector<int>& blocks);
+    // An error caught by the handler of that statement: its block's work undone.
+    // What a handler caught: its SQLCODE, GDSCODE and SQLSTATE, which the
+    // statements of the handler's body may read.
+    struct TCaught
+    {
+        int HandlerID = -1;  // the "when ..." statement; -1: none caught
+        int BodyEnd = -1;    // the first statement after the handler's body
+        int Line = 0;        // where the error happened
+        qint64 SqlCode = 0;
+        qint64 GdsCode = 0;
+        QString SqlState;
+    };
+    int CatchIn(TSQLText& statements, const TCaught& caught);
+    // Reads the handler and the error's codes from the results after column.
+    TCaught CaughtOf(const TQvXSQLDA& row, int column, int line) const;
+    // The statement as it runs: in a handler's body, the error's codes in place
+    // of SQLCODE, GDSCODE and SQLSTATE.
+    QString RunText(const TSQLString& statement) const;
+    // A handler's bare EXCEPTION: the error it caught goes on to the
+    // handlers around it (WHEN ANY); with none, the run fails.
+    void Reraise(TSQLText& statements, const TSQLString& statement, TExecOutcome& outcome);
+    TWrapperHandlers HandlersOf(const TSQLText& statements, const std::vector<int>& blocks) const;
+    void RunWrapped(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
+    void RunLoop(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
+    void Bind(TQvQuery& query, const std::vector<TSQLVar>& used);
     void Accumulate(TSQLString& statement) const;
-    void DropLeftovers(qint64 attachment);
 
     QPointer<TQvDatabase> m_database;
     TQvTransaction m_tran;
-    TQvTransaction m_forTran;
-    TQvQuery m_proc;
     TQvQuery m_exec;
-    std::map<int, std::unique_ptr<TQvQuery>> m_cursors;
+    struct TLoop
+    {
+        std::unique_ptr<TQvQuery> Cursor;
+        QStringList Into;
+        bool HasHandlers = false;
+        std::vector<int> Blocks;
+    };
+    std::map<int, TLoop> m_loops;
+    // The blocks written and prepared in this session, by what they depend on.
+    struct TPrepared
+    {
+        TWrappedStatement Wrapped;
+        std::unique_ptr<TQvQuery> Query;
+    };
+    static constexpr std::size_t kPreparedLimit = 256;
+    std::unordered_map<QString, TPrepared> m_prepared;
+    // The variables each statement text uses, by where they stand.
+    QHash<QString, std::vector<std::size_t>> m_usedByText;
+    // The blocks with handlers entered, the outermost first; each has a savepoint.
+    std::vector<int> m_savepoints;
+    TCaught m_caught;
     TExecStatistics m_stats;
     QSet<int> m_systemRelations;
     TDebugMode m_mode = dmProcedure;
     QString m_tag;
     int m_dialect = 1;
-    qint64 m_attachment = 0;
-    QString m_tempName;
-    bool m_tempExists = false;
     bool m_inSession = false;
 };

@@ -103,6 +103,12 @@ TInitialValueRow::TInitialValueRow(const QString& name, const QString& type, int
         TimeEdit->installEventFilter(this);
     grid->addWidget(cell, row, 2);
     connect(NullBox, &QCheckBox::toggled, this, &TInitialValueRow::NullBoxClick);
+    // A value given is no longer null.
+    if (TextEdit)
+        connect(TextEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+            if (!text.isEmpty())
+                NullBox->setChecked(false);
+        });
     Show(stored);
 }
 
@@ -110,7 +116,8 @@ TInitialValueRow::~TInitialValueRow() = default;
 
 void TInitialValueRow::Show(const std::optional<QString>& stored)
 {
-    const bool isNull = stored && IsNullText(*stored);
+    // Nothing kept yet: the value is null, as the variable grid shows it.
+    const bool isNull = !stored || IsNullText(*stored);
     const QString text = stored && !isNull ? *stored : QString();
     NullBox->setChecked(isNull);
     switch (m_editor) {

@@ -145,6 +145,13 @@ void TInOutVar::AddVar(const QString& name, const QString& type, int kind)
     m_vars.push_back(var);
 }
 
+void TInOutVar::AddVar(const TSQLVar& var)
+{
+    AddVar(var.Name, var.Type, var.Kind);
+    m_vars.back().Declared = var.Declared.trimmed();
+    m_vars.back().Initial = var.Initial.trimmed();
+}
+
 void TInOutVar::SetAllNull()
 {
     for (TSQLVar& var : m_vars) {
@@ -178,20 +185,43 @@ bool TInOutVar::SetVar(const QString& name, const QString& value, bool isNull)
     return true;
 }
 
+void TInOutVar::SetAt(std::size_t index, const QString& value, bool isNull)
+{
+    if (index >= m_vars.size())
+        return;
+    m_vars[index].Value = value;
+    m_vars[index].IsNull = isNull;
+}
+
 std::vector<TSQLVar> TInOutVar::CollectUsedVars(const QString& text) const
+{
+    return CopiesAt(UsedIndexes(text));
+}
+
+std::vector<std::size_t> TInOutVar::UsedIndexes(const QString& text) const
 {
     QSet<QString> named;
     for (const QString& name : NamesInText(text))
         named.insert(VariableKey(name));
+    std::vector<std::size_t> used;
+    for (std::size_t i = 0; i < m_vars.size(); ++i)
+        if (!m_vars[i].Name.isEmpty() && named.contains(VariableKey(m_vars[i].Name)))
+            used.push_back(i);
+    return used;
+}
+
+std::vector<TSQLVar> TInOutVar::CopiesAt(const std::vector<std::size_t>& indexes) const
+{
     std::vector<TSQLVar> used;
-    for (const TSQLVar& var : m_vars) {
-        if (!var.Name.isEmpty() && named.contains(VariableKey(var.Name))) {
-            TSQLVar copy = var;
-            // The server reads an unquoted name in any letter case.
-            if (!copy.Name.contains(u'"'))
-                copy.Name = var.Name.toLower();
-            used.push_back(copy);
-        }
+    used.reserve(indexes.size());
+    for (const std::size_t i : indexes) {
+        if (i >= m_vars.size())
+            continue;
+        TSQLVar copy = m_vars[i];
+        // The server reads an unquoted name in any letter case.
+        if (!copy.Name.contains(u'"'))
+            copy.Name = copy.Name.toLower();
+        used.push_back(copy);
     }
     return used;
 }
@@ -205,11 +235,15 @@ QString DrawSessionTag(const TInOutVar& vars, const std::function<int(int)>& ran
 {
     const auto clashes = [&](const QString& tag) {
         for (const TSQLVar& var : vars.Items()) {
-            if (VariableKey(var.Name) == VariableKey(tag))
-                return true;
+            // The tag alone and with w, c, g, q names the block's own results.
+            for (const QString& own : {tag, tag + u'w', tag + u'c', tag + u'g', tag + u'q'})
+                if (VariableKey(var.Name) == VariableKey(own))
+                    return true;
             const QString tagged = VariableKey(TaggedName(var.Name, tag));
+            const QString taggedIn = VariableKey(TaggedName(var.Name, tag + u'i'));
             for (const TSQLVar& other : vars.Items()) {
-                if (tagged == VariableKey(other.Name))
+                const QString key = VariableKey(other.Name);
+                if (tagged == key || taggedIn == key)
                     return true;
             }
         }
@@ -299,7 +333,7 @@ void AddTriggerColumnVars(TInOutVar& vars, TQvDatabase& database, const QString&
         for (; !columns.Eof(); columns.Next()) {
             const QString column = columns.Name(0);
             // The exact type, character set and collation included: the
-            // temporary procedure declares the variables with it, so a value
+            // block of each statement declares the variables with it, so a value
             // is read, compared and measured there as in the trigger.
             const QString type = QvTypes::TypeText(types.Read(columns), dialect,
                                                    QStringLiteral("Column %1 of table %2").arg(column, tableName));

@@ -36,6 +36,12 @@ struct TSQLVar
     QString Value;  // the current value as text
     int Kind = vkInput;
     bool IsNull = true;
+    // The type as the routine declares it where that says more than Type: a
+    // domain, TYPE OF, TYPE OF COLUMN, NOT NULL, a collation. Empty: Type.
+    QString Declared;
+    // The initial value a local variable is declared with ("= 1", "DEFAULT 1"
+    // without the "=" or DEFAULT); empty when none.
+    QString Initial;
 };
 
 // "Variable <name> not found!"
@@ -59,6 +65,8 @@ public:
     // Removes CR, LF, tabs and blanks from the name (a quoted name keeps
     // what stands in its quotes); the variable starts null.
     void AddVar(const QString& name, const QString& type, int kind);
+    // The same, keeping the declaration and initial value; starts null.
+    void AddVar(const TSQLVar& var);
     void Clear() { m_vars.clear(); }
     // Every variable null, as at the start of a session.
     void SetAllNull();
@@ -68,11 +76,16 @@ public:
     const TSQLVar* FindVar(const QString& name) const;
     // False when there is no such variable.
     bool SetVar(const QString& name, const QString& value, bool isNull);
+    // The variable at that place (as UsedIndexes gives it).
+    void SetAt(std::size_t index, const QString& value, bool isNull);
 
     // Copies of the variables text names: as a whole word in code (any
     // letter case) or, for a name that needs them, in its double quotes.
     // Unquoted names are lower-cased in the copies.
     std::vector<TSQLVar> CollectUsedVars(const QString& text) const;
+    // The same in two steps: where the used variables stand, then copies of them.
+    std::vector<std::size_t> UsedIndexes(const QString& text) const;
+    std::vector<TSQLVar> CopiesAt(const std::vector<std::size_t>& indexes) const;
 
     int Count() const { return int(m_vars.size()); }
     const std::vector<TSQLVar>& Items() const { return m_vars; }

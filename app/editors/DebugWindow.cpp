@@ -2,7 +2,14 @@
 
 #include "app/editors/DebugValueRow.h"
 #include "app/editors/EditProc.h"
+#include "app/editors/ParamGrid.h"
 #include "app/editors/ObjectLinks.h"
+#include "app/editors/OwnStatement.h"
+#include "app/editors/RoutineDeclarations.h"
+#include "access/QvSqlText.h"
+#include "access/QvTypeCatalog.h"
+#include "access/QvTransactionScope.h"
+#include "app/shell/CatalogQuery.h"
 #include "app/shell/DBListObject.h"
 #include "app/shell/DataM.h"
 #include "app/shell/Main.h"
@@ -132,8 +139,7 @@ Ts_debug::Ts_debug(quint64 dbId, QWidget* parent)
 Ts_debug::~Ts_debug()
 {
     qApp->removeEventFilter(this);
-    // The debugger ends its session itself: cursors closed, no temporary
-    // procedure left.
+    // The debugger ends its session itself: cursors closed, its work undone.
     m_debugger.reset();
 }
 
@@ -294,6 +300,11 @@ void Ts_debug::AddVar(const QString& name, const QString& type, int kind)
     m_debugger->Vars().AddVar(name, type, kind);
 }
 
+void Ts_debug::AddVar(const TSQLVar& var)
+{
+    m_debugger->Vars().AddVar(var);
+}
+
 void Ts_debug::SetObjectName(const QString& name)
 {
     m_objectName = name;
@@ -361,6 +372,15 @@ bool Ts_debug::ParseProcText()
     }
     ShowState(false);
     return result.Ok;
+}
+
+void Ts_debug::RefuseToStep(const QString& reason)
+{
+    // No statements: nothing can run.
+    m_debugger->ParseProcText(QStringList());
+    m_parsed = false;
+    qv::messageDlg(reason, qv::mtError, qv::mbOK);
+    ShowState(false);
 }
 
 void Ts_debug::FormShow()
@@ -734,15 +754,25 @@ Ts_debug* OpenDebugger(const TDebugRequest& request)
             }
         }
     }
-    for (const TSQLVar& var : request.Vars)
-        window->AddVar(var.Name, var.Type, var.Kind);
+    for (const TSQLVar& var : request.Vars) {
+        // A local as the editors hand it over: everything after its name.
+        if (var.Kind == vkLocal && var.Declared.isEmpty() && var.Initial.isEmpty()) {
+            if (const std::optional<TSQLVar> declared = DebugVarOf(var.Name, var.Type, var.Kind))
+                window->AddVar(*declared);
+            continue;
+        }
+        window->AddVar(var);
+    }
     window->RefreshVarGrid();
     window->SetMode(request.Mode);
     window->SetObjectName(request.ObjectName);
     window->SetTableName(request.TableName);
     window->SetBodyLines(request.Lines);
     window->BuildInitialValuePage();
-    window->ParseProcText();
+    if (request.Refusal.isEmpty())
+        window->ParseProcText();
+    else
+        window->RefuseToStep(request.Refusal);
     window->FormShow();
     if (MainForm)
         MainForm->AddChild(window);
@@ -750,15 +780,114 @@ Ts_debug* OpenDebugger(const TDebugRequest& request)
     return window;
 }
 
+std::optional<TSQLVar> DebugVarOf(const QString& name, const QString& declaration, int kind)
+{
+    TSQLVar var;
+    var.Name = name;
+    var.Kind = kind;
+    var.Type = declaration.trimmed();
+    const TDeclarationParts parts = ParseDeclarationText(declaration, kind == vkLocal);
+    // What does not read as a declaration is refused by name when it runs.
+    if (!parts.Valid)
+        return var;
+    if (!parts.Select.isEmpty())
+        return std::nullopt;  // a cursor: no value of its own
+    var.Type = parts.BaseType.isEmpty() ? parts.TypeText : parts.BaseType;
+    var.Declared = parts.TypeText;
+    if (parts.NotNull)
+        var.Declared += QStringLiteral(" not null");
+    if (!parts.Collation.isEmpty())
+        var.Declared += QStringLiteral(" collate ") + parts.Collation;
+    var.Initial = parts.Default;
+    return var;
+}
+
+namespace {
+
+// The parameters of the stored procedure as its header declares them, where
+// the grids show them by their base types only. Answers why the procedure
+// cannot be stepped ("" when it can): its source declares sub-routines,
+// which no statement run on its own knows.
+QString ReadStoredDeclarations(TQvDatabase& database, const QString& procedure, std::vector<TSQLVar>& vars)
+{
+    TRoutineDeclarations stored;
+    QString source;
+    {
+        TOwnStatement statement(database);
+        TQvTransactionScope scope(statement.transaction);
+        stored = ReadProcedureParameters(statement.query, procedure);
+        const TCatalogQuery select(statement.query, &database,
+                                   QStringLiteral("select rdb$procedure_source from rdb$procedures"
+                                                  " where rdb$procedure_name=")
+                                       + QvSql::SingleQuoted(procedure)
+                                       + QStringLiteral(" and rdb$package_name is null"));
+        if (!select.Eof())
+            source = select.Text(QStringLiteral("rdb$procedure_source"));
+        scope.Commit();
+    }
+    for (TSQLVar& var : vars) {
+        if (var.Kind == vkLocal)
+            continue;
+        for (const TRoutineDeclaration& declaration : stored) {
+            const bool input = declaration.Kind == TDeclarationKind::Input;
+            if (input != (var.Kind == vkInput) || VariableKey(declaration.Name) != VariableKey(var.Name))
+                continue;
+            const bool sameType = var.Type.compare(declaration.Parts.BaseType, Qt::CaseInsensitive) == 0
+                                  || var.Type.compare(declaration.Text, Qt::CaseInsensitive) == 0;
+            if (sameType) {
+                if (const std::optional<TSQLVar> declared = DebugVarOf(var.Name, declaration.Text, var.Kind)) {
+                    var.Declared = declared->Declared;
+                    if (!declaration.Parts.BaseType.isEmpty())
+                        var.Type = declaration.Parts.BaseType;
+                }
+            }
+            break;
+        }
+    }
+    const qsizetype begin = MainBeginPosition(source);
+    if (begin > 0) {
+        for (const TRoutineDeclaration& declaration : ReadLocalDeclarations(QStringView(source).left(begin)))
+            if (declaration.Kind == TDeclarationKind::SubRoutine)
+                return QString::fromLatin1(DebugMessages::CannotStepSubroutine);
+    }
+    return QString();
+}
+
+} // namespace
+
 void InstallDebugger()
 {
-    TEditProc::DebuggerOpener() = [](TEditProc&, const TProcDebugData& data) {
+    TEditProc::DebuggerOpener() = [](TEditProc& editor, const TProcDebugData& data) {
         TDebugRequest request;
         request.DBId = data.DBId;
         request.Mode = dmProcedure;
         request.ObjectName = data.ObjectName;
-        for (const TProcDebugVar& var : data.Vars)
-            request.Vars.push_back({var.Name, var.Type, QString(), var.Kind, true});
+        // The declarations as the grids hold them, as written; the data
+        // gives the built-in type each stands for, where it is known.
+        const TParamGrid* grids[] = {editor.Inputs, editor.Outputs, editor.Locals};
+        for (const TProcDebugVar& var : data.Vars) {
+            QString declaration = var.Type;
+            if (var.Kind >= 0 && var.Kind < 3) {
+                for (const TParamRow& row : grids[var.Kind]->NamedRows())
+                    if (row.Name.trimmed() == var.Name)
+                        declaration = row.Type;
+            }
+            std::optional<TSQLVar> debugVar = DebugVarOf(var.Name, declaration, var.Kind);
+            if (!debugVar)
+                continue;  // a cursor
+            if (debugVar->Type == debugVar->Declared && !var.Type.isEmpty() && QvTypes::IsValidTypeText(var.Type))
+                debugVar->Type = var.Type;
+            request.Vars.push_back(*debugVar);
+        }
+        const int index = DBList ? DBList->IndexOfId(data.DBId) : -1;
+        if (TQvDatabase* database = index >= 0 ? DBList->GetDatabase(index) : nullptr) {
+            try {
+                request.Refusal = ReadStoredDeclarations(*database, data.ObjectName, request.Vars);
+            } catch (const std::exception& error) {
+                // A new procedure, or one being renamed: the grids say it all.
+                qWarning("Reading the parameters of %s: %s", qPrintable(data.ObjectName), error.what());
+            }
+        }
         request.Lines = data.Lines;
         OpenDebugger(request);
     };

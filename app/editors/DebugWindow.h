@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -58,6 +59,8 @@ public:
 
     // --- filled by the editor that opens the window, in this order ---
     void AddVar(const QString& name, const QString& type, int kind);
+    // Declaration and initial value included.
+    void AddVar(const TSQLVar& var);
     TInOutVar& Vars() { return m_debugger->Vars(); }
     // The variable grid and the editor's value hints.
     void RefreshVarGrid();
@@ -74,6 +77,8 @@ public:
     // Cuts the body into statements; a failure is shown and leaves the
     // run commands disabled. True when it parsed.
     bool ParseProcText();
+    // Says why the body cannot be stepped, and leaves the run commands disabled.
+    void RefuseToStep(const QString& reason);
     // Binds the database, sets the caption and the editor's options and
     // link words.
     void FormShow();
@@ -186,12 +191,18 @@ struct TDebugRequest
     bool ReadTableColumns = true;
     std::vector<TSQLVar> Vars;         // name, type, kind, in order (a trigger's locals)
     QStringList Lines;                 // the body without its outer begin and end
+    // Why the routine cannot be stepped (said before any run); empty when it can.
+    QString Refusal;
 };
 
 // Brings the debugger of the object forward when one is open; otherwise
 // makes one as the editors do (variables, grid, mode, names, lines, initial
 // values, parse, set-up) and shows it as a child of the main window.
 Ts_debug* OpenDebugger(const TDebugRequest& request);
+
+// A debugger variable from a routine's declaration (the text after its
+// name, as the editors hand it over); none for a cursor.
+std::optional<TSQLVar> DebugVarOf(const QString& name, const QString& declaration, int kind);
 
 // Plugs the debugger into the procedure editor's Debug command.
 void InstallDebugger();

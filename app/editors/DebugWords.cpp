@@ -47,7 +47,8 @@ void forEachCodeWord(const QString& text, Visit&& visit)
 
 bool IsWordBoundary(QChar c)
 {
-    static const TCharSet boundaries(u"\n\r \t()*+,-/:;<=>");
+    // Brackets and the other operators too: l[:i] and a||b read as their names.
+    static const TCharSet boundaries(u"\n\r \t()*+,-/:;<=>[]|!^~%?");
     return boundaries.contains(c);
 }
 
@@ -122,6 +123,27 @@ QStringList NamesInText(const QString& text)
         return true;
     });
     return names;
+}
+
+QString ReplaceCodeWords(const QString& text, const QHash<QString, QString>& words)
+{
+    const std::vector<bool> code = CodeMask(text);
+    QString replaced;
+    replaced.reserve(text.size());
+    qsizetype i = 0;
+    while (i < text.size()) {
+        if (!code[std::size_t(i)] || IsWordBoundary(text.at(i))) {
+            replaced += text.at(i++);
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && code[std::size_t(i)] && !IsWordBoundary(text.at(i)))
+            ++i;
+        const QString word = text.mid(start, i - start);
+        const auto found = words.constFind(word.toLower());
+        replaced += found == words.constEnd() ? word : found.value();
+    }
+    return replaced;
 }
 
 int FirstWordOf(const QString& text, const QString& words, QString& found)

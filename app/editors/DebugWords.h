@@ -5,13 +5,14 @@
 // Positions returned by PosWord and FirstWordOf are 1-based (0: not found),
 // like the other word routines; the scanners below are 0-based (-1).
 
+#include <QHash>
 #include <QString>
 #include <QStringView>
 
 #include <vector>
 
-// The characters that end a word: line breaks, blank, tab, parentheses and
-// the operator characters * + , - / : ; < = >.
+// The characters that end a word: line breaks, blank, tab, parentheses,
+// brackets and the operator characters * + , - / : ; < = > | ! ^ ~ % ?.
 bool IsWordBoundary(QChar c);
 
 // For every character of text, true when it is code: false inside a string
@@ -35,6 +36,10 @@ int PosWord(const QString& text, const QString& word);
 // name right behind it, as in new."Id"). Comments and single-quoted literals
 // name nothing.
 QStringList NamesInText(const QString& text);
+
+// The text with every whole word of its code that words holds (compared in
+// lower case) replaced by what words maps it to; literals and comments stay.
+QString ReplaceCodeWords(const QString& text, const QHash<QString, QString>& words);
 
 // The smallest PosWord of the "_"-separated alternatives of words; found
 // receives the alternative ("" and 0 when none occurs).

@@ -56,7 +56,7 @@ TDebugger::~TDebugger()
     // The handlers may belong to a window that is being destroyed.
     OnSend = nullptr;
     m_runner.OnSend = nullptr;
-    for (const QString& message : m_runner.EndSession())
+    for (const QString& message : m_runner.EndSession(false))
         qWarning("Ending the debug session: %s", qPrintable(message));
 }
 
@@ -101,10 +101,10 @@ bool TDebugger::StartSession(TStepResult& result)
     m_runner.SetTag(Tag());
     m_runner.OnSend = OnSend;
     try {
-        m_runner.BeginSession();
+        m_runner.BeginSession(m_vars);
     } catch (const std::exception& error) {
-        result.Messages << m_runner.EndSession();
-        result.Messages.prepend(ErrorText(error));
+        const auto* refused = dynamic_cast<const EDebugError*>(&error);
+        result.Messages.prepend(refused ? refused->Message() : ErrorText(error));
         result.Failed = true;
         return false;
     }
@@ -114,7 +114,29 @@ bool TDebugger::StartSession(TStepResult& result)
 
 void TDebugger::EndSession(TStepResult& result)
 {
-    result.Messages << m_runner.EndSession();
+    // Past the last statement the routine returns: its outputs are checked,
+    // and only then is its work kept.
+    bool returned = true;
+    if (!m_statements.HasSuspend()) {
+        try {
+            m_runner.CheckReturn(m_vars);
+        } catch (const std::exception& error) {
+            result.Messages << ErrorText(error);
+            result.Failed = true;
+            returned = false;
+        }
+    }
+    result.Messages << m_runner.EndSession(returned);
+    m_running = false;
+    m_statements.CurrentID = 0;
+    result.SessionEnded = true;
+}
+
+void TDebugger::FailSession(TStepResult& result)
+{
+    // An error no handler caught ends the routine's run, and undoes its work.
+    result.Failed = true;
+    result.Messages << m_runner.EndSession(false);
     m_running = false;
     m_statements.CurrentID = 0;
     result.SessionEnded = true;
@@ -146,7 +168,10 @@ TStepResult TDebugger::StepOver()
     const TExecOutcome outcome = m_runner.ExecuteStatement(m_statements, current, m_vars);
     result.Messages << outcome.Messages;
     if (!outcome.Completed) {
-        result.Failed = true;
+        if (outcome.Refused)
+            result.Failed = true;  // stays current: the value can be changed
+        else
+            FailSession(result);
         return result;
     }
     const int next = SkipStructural(outcome.NextID);
@@ -192,6 +217,10 @@ TStepResult TDebugger::RunUntil(int target)
         const TExecOutcome outcome = m_runner.ExecuteStatement(m_statements, current, m_vars);
         result.Messages << outcome.Messages;
         if (!outcome.Completed) {
+            if (!outcome.Refused) {
+                FailSession(result);
+                return result;
+            }
             result.Failed = true;
             break;
         }
@@ -218,7 +247,7 @@ QStringList TDebugger::Reset()
 {
     if (!m_running)
         return {};
-    const QStringList messages = m_runner.EndSession();
+    const QStringList messages = m_runner.EndSession(false);
     m_running = false;
     m_statements.CurrentID = 0;
     return messages;

@@ -46,7 +46,9 @@ struct TStepResult
     // Server errors, refused values, unknown variables, in order: each one
     // is shown to the user.
     QStringList Messages;
-    // The statement failed; it is still the one to run next.
+    // A statement failed: when the server failed it and no handler caught
+    // it, the session ended, its work undone, as the routine's own run ends;
+    // when the debugger refused a value, it stays the one to run next.
     bool Failed = false;
     // Execution went past the last statement: the session is over.
     bool SessionEnded = false;
@@ -97,8 +99,7 @@ public:
     TStepResult Run();
     // As Run, stopping also before the statement of that editor line.
     TStepResult RunToLine(int line);
-    // Ends a running session: cursors closed, the cursor transaction
-    // committed, no temporary procedure left.
+    // Ends a running session: cursors closed, its work undone.
     QStringList Reset();
 
     TBreakPoint& Breakpoints() { return m_breakpoints; }
@@ -111,12 +112,12 @@ public:
     bool ModifyValue(const QString& name, const QString& text);
 
     int OpenCursorCount() const { return m_runner.OpenCursorCount(); }
-    QString TempName() const { return m_runner.TempName(); }
 
 private:
     class TCommandScope;
     bool StartSession(TStepResult& result);
     void EndSession(TStepResult& result);
+    void FailSession(TStepResult& result);
     int SkipStructural(int id) const;
     TStepResult RunUntil(int target);
 

@@ -1,6 +1,7 @@
 #include "app/shell/TableCounters.h"
 
 #include "access/QvDatabase.h"
+#include <ibase.h>
 #include "components/StrUtils.h"
 
 #include <QHash>
@@ -26,21 +27,20 @@ bool ParseCounterLine(const QString& line, int& relationId, qint64& count)
     return true;
 }
 
-void TStatSnapshot::Take(TQvDatabase& database)
+void TStatSnapshot::Take(TQvDatabase& database, bool pageCounters)
 {
     Clear();
-    const std::array<QStringList (TQvDatabase::*)(), StatKindCount> lists{
-        &TQvDatabase::ReadSeqCount, &TQvDatabase::ReadIdxCount, &TQvDatabase::InsertCount,
-        &TQvDatabase::UpdateCount, &TQvDatabase::DeleteCount};
-    for (int kind = 0; kind < StatKindCount; ++kind) {
-        const QStringList lines = (database.*lists[kind])();
-        for (const QString& line : lines) {
-            TTableCounter counter;
-            counter.Kind = kind;
-            if (ParseCounterLine(line, counter.RelationId, counter.Count))
-                m_counters.append(counter);
-        }
-    }
+    // The five kinds in order, in one request.
+    static const char kinds[] = {char(isc_info_read_seq_count), char(isc_info_read_idx_count),
+                                 char(isc_info_insert_count), char(isc_info_update_count),
+                                 char(isc_info_delete_count)};
+    const QByteArray items = QByteArray::fromRawData(kinds, sizeof kinds);
+    const QList<QList<TQvOperationCount>> lists = database.GetOperationCounts(items);
+    for (int kind = 0; kind < StatKindCount && kind < lists.size(); ++kind)
+        for (const TQvOperationCount& entry : lists[kind])
+            m_counters.append({kind, entry.relation, entry.count});
+    if (!pageCounters)
+        return;
     Reads = database.Reads();
     Writes = database.Writes();
     Fetches = database.Fetches();
@@ -83,7 +83,10 @@ QList<TStatBar> StatBars(const TStatSnapshot& before, const TStatSnapshot& after
 
 void TExecStatistics::TakeBefore(TQvDatabase& database)
 {
-    m_before.Take(database);
+    if (m_afterDatabase.data() == &database && database.Activity() == m_afterActivity)
+        m_before = m_after;
+    else
+        m_before.Take(database, m_pageCounters);
     m_elapsedMs = 0;
     m_clock.start();
 }
@@ -91,5 +94,7 @@ void TExecStatistics::TakeBefore(TQvDatabase& database)
 void TExecStatistics::TakeAfter(TQvDatabase& database)
 {
     m_elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
-    m_after.Take(database);
+    m_after.Take(database, m_pageCounters);
+    m_afterDatabase = &database;
+    m_afterActivity = database.Activity();
 }

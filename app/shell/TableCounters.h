@@ -6,6 +6,7 @@
 // and how much each counter grew.
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QList>
 #include <QString>
 
@@ -41,9 +42,9 @@ bool ParseCounterLine(const QString& line, int& relationId, qint64& count);
 class TStatSnapshot
 {
 public:
-    // Reads the five per-table lists (kinds in order) and then the reads,
-    // writes, fetches and marks of the database.
-    void Take(TQvDatabase& database);
+    // Reads the five per-table lists (kinds in order) and then, unless told
+    // not to, the reads, writes, fetches and marks of the database.
+    void Take(TQvDatabase& database, bool pageCounters = true);
     void Clear();
 
     const QList<TTableCounter>& Counters() const { return m_counters; }
@@ -82,6 +83,9 @@ QList<TStatBar> StatBars(const TStatSnapshot& before, const TStatSnapshot& after
 class TExecStatistics
 {
 public:
+    // Only the per-table counters, where the page counters are not shown:
+    // each of those is one more call to the server.
+    void SetPageCounters(bool taken) { m_pageCounters = taken; }
     void TakeBefore(TQvDatabase& database);
     void TakeAfter(TQvDatabase& database);
 
@@ -102,4 +106,9 @@ private:
     TStatSnapshot m_after;
     QElapsedTimer m_clock;
     qint64 m_elapsedMs = 0;
+    bool m_pageCounters = true;
+    // The attachment and its activity when the after snapshot was taken:
+    // when nothing ran on it since, that snapshot is the next before.
+    QPointer<TQvDatabase> m_afterDatabase;
+    quint64 m_afterActivity = 0;
 };

@@ -50,15 +50,6 @@ std::unique_ptr<TQvDatabase> createDatabase(const qvtest::Target& target, const 
     return database;
 }
 
-int temporaryProcedures(const qvtest::Target& target, const QString& path)
-{
-    return column(target, path,
-                  QStringLiteral("select cast(count(*) as integer) from rdb$procedures "
-                                 "where rdb$procedure_name starting with 'MMM$'"))
-        .value(0)
-        .toInt();
-}
-
 std::vector<TargetDialect> allTargetDialects()
 {
     std::vector<TargetDialect> all;

@@ -25,9 +25,6 @@ QString databasePath(const qvtest::Target& target, const qvtest::TempDir& dir, i
 
 using qvtest::column;
 
-// How many temporary procedures of the debugger the database holds.
-int temporaryProcedures(const qvtest::Target& target, const QString& path);
-
 // A target and a dialect: every database scenario runs on both engines and
 // in both dialects.
 using TargetDialect = std::tuple<qvtest::Target, int>;

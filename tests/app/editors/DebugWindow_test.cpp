@@ -120,11 +120,11 @@ protected:
         TDebugRequest request;
         request.DBId = dbId ? dbId : id;
         request.ObjectName = QStringLiteral("P");
-        request.Vars = {{QStringLiteral("first_n"), QStringLiteral("Integer"), {}, vkInput, true},
-                        {QStringLiteral("total"), QStringLiteral("Integer"), {}, vkOutput, true},
-                        {QStringLiteral("n"), QStringLiteral("Integer"), {}, vkLocal, true},
-                        {QStringLiteral("s"), QStringLiteral("Varchar(10)"), {}, vkLocal, true},
-                        {QStringLiteral("x"), QStringLiteral("Integer"), {}, vkLocal, true}};
+        request.Vars = {{QStringLiteral("first_n"), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                        {QStringLiteral("total"), QStringLiteral("Integer"), {}, vkOutput, true, {}, {}},
+                        {QStringLiteral("n"), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}},
+                        {QStringLiteral("s"), QStringLiteral("Varchar(10)"), {}, vkLocal, true, {}, {}},
+                        {QStringLiteral("x"), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}}};
         request.Lines = lines;
         return request;
     }
@@ -193,7 +193,6 @@ protected:
         return images;
     }
 
-    int procedures() const { return qvdebug::temporaryProcedures(target, path); }
 
     static const QStringList& body()
     {
@@ -242,6 +241,9 @@ TEST_P(DebugWindowTest, SteppingShowsWhereItStandsAndEndsWithThePlainCaption)
     TInitialValueRow& first = *window->InitialValueRows()[0];
     EXPECT_EQ(first.Name(), QStringLiteral("first_n"));
     ASSERT_TRUE(first.TextEdit);
+    // Nothing kept yet: shown as null, and run so until a value is given.
+    EXPECT_TRUE(first.IsNull());
+    first.NullBox->setChecked(false);
     QTest::keyClicks(first.TextEdit, QStringLiteral("0"));
 
     std::vector<int> visited;
@@ -270,7 +272,6 @@ TEST_P(DebugWindowTest, SteppingShowsWhereItStandsAndEndsWithThePlainCaption)
     EXPECT_TRUE(window->ProcText->VarList().Contains(QStringLiteral("total = 6")));
     EXPECT_EQ(qvdebug::column(target, path, QStringLiteral("select V from LOG_ROWS")),
               QStringList{QStringLiteral("6")});
-    EXPECT_EQ(procedures(), 0);
 
     // One statistics row per statement with text: the loop read T's three
     // rows in four visits, the insert inserted one.
@@ -351,7 +352,6 @@ TEST_P(DebugWindowTest, BreakpointsRunToCursorResetAndClosing)
     EXPECT_EQ(window->Debugger().OpenCursorCount(), 0);
     EXPECT_EQ(gutter(window, 10), std::vector<int>{Ts_debug::kBreakpointImage});
     EXPECT_EQ(lineColor(window, 10), int(TLineColorMark::BreakPoint));
-    EXPECT_EQ(procedures(), 0);
 
     // Run to cursor: from a fresh session up to the insert.
     press(window, Qt::Key_F5);  // the breakpoint goes again
@@ -386,7 +386,6 @@ TEST_P(DebugWindowTest, BreakpointsRunToCursorResetAndClosing)
                            QStringLiteral("Debug Session in progress. Terminate and close window?")}));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
-    EXPECT_EQ(procedures(), 0);
     EXPECT_TRUE(qvdebug::column(target, path, QStringLiteral("select V from LOG_ROWS")).isEmpty());
 }
 
@@ -400,7 +399,7 @@ TEST_P(DebugWindowTest, ClosingTheWindowDuringRunStopsTheRunFirst)
     // The close arrives while the run lets events through between statements.
     int statements = 0;
     window->Debugger().OnSend = [&](const QString& text) {
-        if (text.startsWith(QStringLiteral("execute procedure")) && ++statements == 3)
+        if (text.contains(QStringLiteral("coalesce")) && ++statements == 3)
             QTimer::singleShot(0, window, [&] { window->close(); });
     };
     script.answerMessage(qv::mrYes);
@@ -409,7 +408,6 @@ TEST_P(DebugWindowTest, ClosingTheWindowDuringRunStopsTheRunFirst)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
     EXPECT_LT(statements, 30);
-    EXPECT_EQ(procedures(), 0);
 }
 
 TEST_P(DebugWindowTest, InitialValuesAreKeptPerDatabaseAndObject)
@@ -418,22 +416,27 @@ TEST_P(DebugWindowTest, InitialValuesAreKeptPerDatabaseAndObject)
     TDebugRequest request;
     request.DBId = id;
     request.ObjectName = QStringLiteral("Values_P");
-    request.Vars = {{QStringLiteral("a"), QStringLiteral("Integer"), {}, vkInput, true},
-                    {QStringLiteral("s"), QStringLiteral("Varchar(20)"), {}, vkInput, true},
+    request.Vars = {{QStringLiteral("a"), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("s"), QStringLiteral("Varchar(20)"), {}, vkInput, true, {}, {}},
                     {QStringLiteral("d"), dialect == 3 ? QStringLiteral("Timestamp") : QStringLiteral("Date"), {},
-                     vkInput, true},
+                     vkInput, true, {}, {}},
                     {QStringLiteral("e"), dialect == 3 ? QStringLiteral("Numeric(18,4)") : QStringLiteral("Numeric(9,4)"),
-                     {}, vkInput, true},
-                    {QStringLiteral("f"), QStringLiteral("Double precision"), {}, vkInput, true},
-                    {QStringLiteral("z"), QStringLiteral("Integer"), {}, vkInput, true},
-                    {QStringLiteral("r"), QStringLiteral("Varchar(60)"), {}, vkOutput, true},
-                    {QStringLiteral("g"), QStringLiteral("Double precision"), {}, vkOutput, true}};
+                     {}, vkInput, true, {}, {}},
+                    {QStringLiteral("f"), QStringLiteral("Double precision"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("z"), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("r"), QStringLiteral("Varchar(60)"), {}, vkOutput, true, {}, {}},
+                    {QStringLiteral("g"), QStringLiteral("Double precision"), {}, vkOutput, true, {}, {}}};
     request.Lines = {QStringLiteral("r = a || '|' || s || '|' || cast(e as varchar(30));"),
                      QStringLiteral("d = d + 1;"), QStringLiteral("g = f * 2;")};
     QPointer<Ts_debug> window = OpenDebugger(request);
     ASSERT_TRUE(window);
     const auto& rows = window->InitialValueRows();
     ASSERT_EQ(rows.size(), 6u);
+    // Nothing kept yet: each is null until the user unticks it.
+    for (const auto& row : rows) {
+        EXPECT_TRUE(row->IsNull());
+        row->NullBox->setChecked(false);
+    }
     QTest::keyClicks(rows[0]->TextEdit, QStringLiteral("41"));
     QTest::keyClicks(rows[1]->TextEdit, QStringLiteral("it's"));
     rows[2]->DateEdit->SetDate(QDate(2024, 2, 29));
@@ -478,7 +481,7 @@ TEST_P(DebugWindowTest, InitialValuesAreKeptPerDatabaseAndObject)
     window = OpenDebugger(request);
     ASSERT_TRUE(window);
     for (const auto& row : window->InitialValueRows()) {
-        EXPECT_FALSE(row->NullBox->isChecked());
+        EXPECT_TRUE(row->NullBox->isChecked());
         // The number edit shows zero rather than nothing.
         EXPECT_EQ(row->ValueText(), row->NumberEdit ? QStringLiteral("0") : QString()) << row->Name().toStdString();
     }
@@ -488,6 +491,7 @@ TEST_P(DebugWindowTest, InitialValuesAreKeptPerDatabaseAndObject)
     EXPECT_EQ(registry.readString(QStringLiteral("d")), QStringLiteral("2024-02-29 10:30:00"));
 
     // A time that is none is refused when the time edit is left.
+    window->InitialValueRows()[2]->NullBox->setChecked(false);
     window->InitialValueRows()[2]->TimeEdit->setText(QStringLiteral("25:00:00"));
     script.answerMessage(qv::mrOk);
     QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
@@ -525,7 +529,6 @@ TEST_P(DebugWindowTest, ModifiedValuesParseErrorsAndTriggers)
     press(window, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window);
-    EXPECT_EQ(procedures(), 0);
 
     // A body that does not parse: the error is shown and nothing can run.
     script.clearShown();
@@ -548,7 +551,7 @@ TEST_P(DebugWindowTest, ModifiedValuesParseErrorsAndTriggers)
     trigger.Mode = dmTrigger;
     trigger.ObjectName = QStringLiteral("T_BI");
     trigger.TableName = QStringLiteral("T");
-    trigger.Vars = {{QStringLiteral(" k "), QStringLiteral("Integer"), {}, vkLocal, true}};
+    trigger.Vars = {{QStringLiteral(" k "), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}}};
     trigger.Lines = {QStringLiteral("k = new.ID * 2;"), QStringLiteral("new.NAME = 'row ' || k;")};
     QPointer<Ts_debug> triggerWindow = OpenDebugger(trigger);
     ASSERT_TRUE(triggerWindow);
@@ -564,7 +567,6 @@ TEST_P(DebugWindowTest, ModifiedValuesParseErrorsAndTriggers)
     EXPECT_EQ(script.messages().size(), 1) << script.messages().join(u'\n').toStdString();
     EXPECT_EQ(shown(triggerWindow, QStringLiteral("new.NAME")), QStringLiteral("row 42"));
     EXPECT_EQ(triggerWindow->windowTitle(), QStringLiteral("SQL Debugger - T_BI"));
-    EXPECT_EQ(procedures(), 0);
 }
 
 TEST_P(DebugWindowTest, ProcedureEditorsDebugStepsTheStoredProcedure)
@@ -598,7 +600,6 @@ TEST_P(DebugWindowTest, ProcedureEditorsDebugStepsTheStoredProcedure)
     EXPECT_FALSE(window->Running());
     EXPECT_EQ(shown(window, QStringLiteral("B")), QStringLiteral("10"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("SQL Debugger - P"));
-    EXPECT_EQ(procedures(), 0);
     TEditProc::DebuggerOpener() = nullptr;
 }
 
@@ -658,7 +659,6 @@ TEST_P(QuotedNamesDebugTest, TheProcedureStepsAsItsDirectRunAndSavesBackUnchange
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(u'\n').toStdString();
     EXPECT_FALSE(window->Running());
     EXPECT_EQ(shown(window, QStringLiteral("\"sOut\"")), QStringLiteral("11"));
-    EXPECT_EQ(procedures(), 0);
     TEditProc::DebuggerOpener() = nullptr;
 }
 
@@ -668,9 +668,9 @@ TEST_P(QuotedNamesDebugTest, ALoopReadsIntoQuotedVariables)
 {
     TDebugRequest request = procedure({QStringLiteral("for select id from t where id > :\"lowA\" order by id into :\"vX\" do"),
                                        QStringLiteral("  \"sOut\" = coalesce(\"sOut\", 0) + \"vX\";")});
-    request.Vars = {{QStringLiteral("\"lowA\""), QStringLiteral("Integer"), {}, vkInput, true},
-                    {QStringLiteral("\"sOut\""), QStringLiteral("Integer"), {}, vkOutput, true},
-                    {QStringLiteral("\"vX\""), QStringLiteral("Integer"), {}, vkLocal, true}};
+    request.Vars = {{QStringLiteral("\"lowA\""), QStringLiteral("Integer"), {}, vkInput, true, {}, {}},
+                    {QStringLiteral("\"sOut\""), QStringLiteral("Integer"), {}, vkOutput, true, {}, {}},
+                    {QStringLiteral("\"vX\""), QStringLiteral("Integer"), {}, vkLocal, true, {}, {}}};
     QPointer<Ts_debug> window = OpenDebugger(request);
     ASSERT_TRUE(window);
     ASSERT_EQ(window->InitialValueRows().size(), 1u);
@@ -831,7 +831,6 @@ TEST_P(QuotedTriggerDebugTest, TheTriggerStepsAsTheServerRunsIt)
         EXPECT_EQ(shown(window, QStringLiteral("new.") + column), value) << column.toStdString();
     EXPECT_EQ(shown(window, QStringLiteral("old.\"my col\"")), QStringLiteral("abc"));
     EXPECT_EQ(shown(window, QStringLiteral("old.LABEL")), QStringLiteral("x"));
-    EXPECT_EQ(qvdebug::temporaryProcedures(target, utf8Path), 0);
 }
 
 // Trigger columns carry their exact type into the stepped statement's
@@ -889,7 +888,6 @@ TEST_P(QuotedTriggerDebugTest, ATriggerOnATableWithAnArrayAndAQuotedCollationSte
     // The collation takes "abc" for 'ABC': the then-branch ran, in both.
     ASSERT_EQ(server, QStringLiteral("2"));
     EXPECT_EQ(shown(window, QStringLiteral("new.N")), server);
-    EXPECT_EQ(qvdebug::temporaryProcedures(target, utf8Path), 0);
 }
 
 std::vector<qvdebug::TargetDialect> dialect3Targets()

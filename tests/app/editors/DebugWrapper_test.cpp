@@ -1,4 +1,4 @@
-// The temporary procedure a statement runs in, the for-select head, the
+// The execute block a statement runs in, the loop heads, the
 // trigger names, and the variables with the values they may carry.
 
 #include "app/editors/DebugWrapper.h"
@@ -19,85 +19,59 @@ TSQLVar variable(const QString& name, const QString& type, const QString& value 
 
 TWrapperContext context(int dialect = 1, TDebugMode mode = dmProcedure)
 {
-    return {QStringLiteral("mmm$1234"), QStringLiteral("abcd"), dialect, mode};
+    return {QStringLiteral("abcd"), dialect, mode};
 }
 
-TEST(DebugWrapper, AssignmentBecomesAProcedureWithItsVariablesInAndOut)
+TEST(DebugWrapper, AStatementBecomesABlockWithItsVariablesDeclaredInAndOut)
 {
-    const TWrappedStatement wrapped = BuildWrapper(
-        QStringLiteral("x = x + 1"), {variable(QStringLiteral("x"), QStringLiteral("Integer"))}, context());
-    EXPECT_EQ(wrapped.CreateText, QStringLiteral("create procedure mmm$1234\r\n"
-                                                 "(x Integer\r\n)\r\n"
-                                                 "returns (xabcd Integer\r\n)\r\n"
-                                                 "as\r\n"
-                                                 "begin\r\n"
-                                                 "x = x + 1;\r\n"
-                                                 "xabcd=x;\r\n"
-                                                 "end"));
-    EXPECT_EQ(wrapped.ExecuteText, QStringLiteral("execute procedure mmm$1234 (?x)"));
-    EXPECT_EQ(wrapped.DropText, QStringLiteral("drop procedure mmm$1234"));
-    EXPECT_FALSE(wrapped.IsCondition);
-    ASSERT_EQ(wrapped.Params.size(), 1u);
-    EXPECT_EQ(wrapped.Params[0].VarName, QStringLiteral("x"));
+    TSQLVar x = variable(QStringLiteral("x"), QStringLiteral("Integer"), QStringLiteral("1"));
+    const TWrappedStatement wrapped = BuildWrapper(QStringLiteral("x = x + 1"), {x}, context());
+    EXPECT_EQ(wrapped.Text, QStringLiteral("execute block (xabcdi Integer = ?)\r\n"
+                                           "returns (xabcd Integer)\r\n"
+                                           "as\r\n"
+                                           "declare variable x Integer;\r\n"
+                                           "begin\r\n"
+                                           "x = :xabcdi;\r\n"
+                                           "x = x + 1;\r\n"
+                                           "xabcd = x;\r\n"
+                                           "suspend;\r\n"
+                                           "end"));
+    // Without variables nothing comes back: the block only runs.
+    EXPECT_EQ(BuildWrapper(QStringLiteral("insert into t values (1)"), {}, context()).Text,
+              QStringLiteral("execute block\r\nas\r\nbegin\r\ninsert into t values (1);\r\nend"));
 }
 
-TEST(DebugWrapper, ConditionsReturnTheirBranch)
+TEST(DebugWrapper, ADomainIsDeclaredAsWrittenAndCarriedAsItsType)
 {
-    const std::vector<TSQLVar> used{variable(QStringLiteral("x"), QStringLiteral("Integer")),
-                                    variable(QStringLiteral("s"), QStringLiteral("Varchar(10)"))};
-    const TWrappedStatement ifStatement = BuildWrapper(QStringLiteral("if (x > 0 and s = 'a') then"), used, context());
-    EXPECT_TRUE(ifStatement.IsCondition);
-    EXPECT_EQ(ifStatement.CreateText, QStringLiteral("create procedure mmm$1234\r\n"
-                                                     "(x Integer\r\n,s Varchar(10)\r\n)\r\n"
-                                                     "returns (xabcd Integer\r\n,sabcd Varchar(10)\r\n"
-                                                     ",abcd smallint\r\n)\r\n"
-                                                     "as\r\nbegin\r\n"
-                                                     "if (x > 0 and s = 'a') then abcd=0;\r\n else abcd=1;\r\n"
-                                                     "xabcd=x;\r\nsabcd=s;\r\nend"));
-    EXPECT_EQ(ifStatement.ExecuteText, QStringLiteral("execute procedure mmm$1234 (?x,?s)"));
-
-    const TWrappedStatement whileStatement = BuildWrapper(QStringLiteral("while (1 = 1)"), {}, context());
-    EXPECT_TRUE(whileStatement.IsCondition);
-    EXPECT_EQ(whileStatement.CreateText, QStringLiteral("create procedure mmm$1234\r\n"
-                                                        "returns (abcd smallint\r\n)\r\n"
-                                                        "as\r\nbegin\r\n"
-                                                        "if  (1 = 1) then abcd=0; else abcd=1;\r\n"
-                                                        "end"));
-    // Without variables nothing follows the blank after the name.
-    EXPECT_EQ(whileStatement.ExecuteText, QStringLiteral("execute procedure mmm$1234 "));
-    const TWrappedStatement insert = BuildWrapper(QStringLiteral("insert into t values (1)"), {}, context());
-    EXPECT_EQ(insert.CreateText,
-              QStringLiteral("create procedure mmm$1234\r\nas\r\nbegin\r\ninsert into t values (1);\r\nend"));
+    TSQLVar flag = variable(QStringLiteral("flag"), QStringLiteral("TBOOLEAN"));
+    flag.Declared = QStringLiteral("TBOOLEAN not null");
+    const QString text = BuildWrapper(QStringLiteral("flag = true"), {flag}, context()).Text;
+    EXPECT_TRUE(text.contains(QStringLiteral("(flagabcdi type of TBOOLEAN = ?)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("declare variable flag TBOOLEAN not null;"))) << text.toStdString();
+    // A null NOT NULL variable was never given a value: reading it fails as in the routine.
+    EXPECT_TRUE(text.contains(QStringLiteral("begin flag = null; when any do begin end end")));
+    TSQLVar column = variable(QStringLiteral("s"), QStringLiteral("TYPE OF COLUMN PEER.STATE"));
+    EXPECT_NO_THROW(BuildWrapper(QStringLiteral("s = 1"), {column}, context()));
+    TSQLVar bad = variable(QStringLiteral("s"), QStringLiteral("Integer; drop table t"));
+    EXPECT_THROW(BuildWrapper(QStringLiteral("s = 1"), {bad}, context()), EDebugError);
 }
 
-TEST(DebugWrapper, NamesAndTypesCannotBreakTheText)
+TEST(DebugWrapper, TheRoutinesHandlersEncloseTheStatementInnermostLast)
 {
-    const auto refusal = [](const TSQLVar& var, int dialect) {
-        try {
-            BuildWrapper(QStringLiteral("y = 1"), {var}, context(dialect));
-        } catch (const EDebugError& error) {
-            return error.Message();
-        }
-        return QString();
-    };
-    EXPECT_EQ(refusal(variable(QStringLiteral("x;drop"), QStringLiteral("Integer")), 3),
-              QStringLiteral("\"x;drop\" is not a valid variable name"));
-    EXPECT_EQ(refusal(variable(QStringLiteral("x\"y"), QStringLiteral("Integer")), 3),
-              QStringLiteral("\"x\"y\" is not a valid variable name"));
-    EXPECT_EQ(refusal(variable(QStringLiteral("x"), QStringLiteral("Integer) returns (a int) as begin end --")), 3),
-              QStringLiteral("\"Integer) returns (a int) as begin end --\" is not a valid type for variable x"));
-    EXPECT_EQ(refusal(variable(QStringLiteral("x"), QStringLiteral("Varchar(10) /* */")), 1),
-              QStringLiteral("\"Varchar(10) /* */\" is not a valid type for variable x"));
-    EXPECT_EQ(refusal(variable(QStringLiteral("rows"), QStringLiteral("Integer")), 1),
-              QStringLiteral("\"rows\" is not a valid variable name"));
-    // A reserved word the dialect-3 procedure had to quote is quoted here too.
-    const TWrappedStatement quoted = BuildWrapper(
-        QStringLiteral("\"ROWS\" = 1"), {variable(QStringLiteral("rows"), QStringLiteral("Integer"))}, context(3));
-    EXPECT_TRUE(quoted.CreateText.contains(QStringLiteral("(\"ROWS\" Integer\r\n)")));
-    EXPECT_TRUE(quoted.CreateText.contains(QStringLiteral("rowsabcd=\"ROWS\";")));
-    EXPECT_NO_THROW(BuildWrapper(QStringLiteral("y = 1"),
-                                 {variable(QStringLiteral("y"), QStringLiteral("Numeric(18,4) character set none"))},
-                                 context()));
+    const TWrapperHandlers handlers{{{QStringLiteral("when any"), 9}},
+                                    {{QStringLiteral("when exception ex_a"), 5}, {QStringLiteral("when sqlcode -803"), 6}}};
+    const TWrappedStatement wrapped = BuildWrapper(QStringLiteral("exception ex_a"), {}, context(), handlers);
+    EXPECT_TRUE(wrapped.HasHandlers);
+    EXPECT_EQ(wrapped.Text,
+              QStringLiteral("execute block\r\nreturns (abcdw integer,\r\nabcdc integer,\r\nabcdg integer,\r\n"
+                             "abcdq char(5))\r\nas\r\nbegin\r\nabcdw = 0;\r\nbegin\r\nbegin\r\nexception ex_a;\r\n"
+                             "when exception ex_a do begin abcdw = 5; abcdc = sqlcode; abcdg = gdscode; abcdq = sqlstate; end\r\n"
+                             "when sqlcode -803 do begin abcdw = 6; abcdc = sqlcode; abcdg = gdscode; abcdq = sqlstate; end\r\n"
+                             "end\r\n"
+                             "when any do begin abcdw = 9; abcdc = sqlcode; abcdg = gdscode; abcdq = sqlstate; end\r\n"
+                             "end\r\nsuspend;\r\nend"));
+    EXPECT_EQ(LoopIntoNames(QStringLiteral("for select a, b from t where c = :x into :a, :\"B\"")),
+              (QStringList{QStringLiteral("a"), QStringLiteral("\"B\"")}));
 }
 
 TEST(DebugWrapper, TriggerColumnsTravelAsTaggedParameters)
@@ -106,50 +80,25 @@ TEST(DebugWrapper, TriggerColumnsTravelAsTaggedParameters)
               QStringLiteral(":abcd1ID = :abcd2ID + :abcd1N || 'new.x' || renew.y"));
     const TWrappedStatement wrapped =
         BuildWrapper(QStringLiteral("new.ID = old.ID + 1"),
-                     {variable(QStringLiteral("old.id"), QStringLiteral("Integer")),
+                     {variable(QStringLiteral("old.id"), QStringLiteral("Integer"), QStringLiteral("1")),
                       variable(QStringLiteral("new.id"), QStringLiteral("Integer"))},
                      context(1, dmTrigger));
-    EXPECT_EQ(wrapped.CreateText, QStringLiteral("create procedure mmm$1234\r\n"
-                                                 "(abcd2id Integer\r\n,abcd1id Integer\r\n)\r\n"
-                                                 "returns (abcd2idabcd Integer\r\n,abcd1idabcd Integer\r\n)\r\n"
-                                                 "as\r\nbegin\r\n"
-                                                 ":abcd1ID = :abcd2ID + 1;\r\n"
-                                                 "abcd2idabcd=abcd2id;\r\nabcd1idabcd=abcd1id;\r\nend"));
-    EXPECT_EQ(wrapped.ExecuteText, QStringLiteral("execute procedure mmm$1234 (?abcd2id,?abcd1id)"));
+    EXPECT_EQ(wrapped.Text, QStringLiteral("execute block (abcd2idabcdi Integer = ?,\r\nabcd1idabcdi Integer = ?)\r\n"
+                                           "returns (abcd2idabcd Integer,\r\nabcd1idabcd Integer)\r\n"
+                                           "as\r\ndeclare variable abcd2id Integer;\r\ndeclare variable abcd1id Integer;\r\n"
+                                           "begin\r\nabcd2id = :abcd2idabcdi;\r\n"
+                                           ":abcd1ID = :abcd2ID + 1;\r\n"
+                                           "abcd2idabcd = abcd2id;\r\nabcd1idabcd = abcd1id;\r\nsuspend;\r\nend"));
     EXPECT_EQ(VariableOfParam(QStringLiteral("ABCD1ID"), context(1, dmTrigger)), QStringLiteral("new.ID"));
     EXPECT_EQ(VariableOfParam(QStringLiteral("abcd2ID"), context(1, dmTrigger)), QStringLiteral("old.ID"));
     EXPECT_EQ(VariableOfParam(QStringLiteral("abcd1ID"), context()), QStringLiteral("abcd1ID"));
     EXPECT_EQ(VariableOfParam(QStringLiteral("x"), context(1, dmTrigger)), QStringLiteral("x"));
-
     // A quoted column travels quoted, unless it reads the same unquoted.
     EXPECT_EQ(MapTriggerNames(QStringLiteral("new.\"my col\" = old.\"ID\" || :new.\"a\"\"b\" || '\"'"),
                               QStringLiteral("abcd")),
               QStringLiteral(":\"abcd1my col\" = :abcd2ID || :\"abcd1a\"\"b\" || '\"'"));
     EXPECT_EQ(VariableOfParam(QStringLiteral("\"abcd1my col\""), context(3, dmTrigger)),
               QStringLiteral("new.\"my col\""));
-    TInOutVar vars;
-    vars.AddVar(QStringLiteral("new.\"my col\""), QStringLiteral("Varchar(5)"), vkInput);
-    EXPECT_EQ(vars.Items()[0].Name, QStringLiteral("new.\"my col\""));
-    const std::vector<TSQLVar> used = vars.CollectUsedVars(QStringLiteral("NEW.\"my col\" = 'x'"));
-    ASSERT_EQ(used.size(), 1u);
-    const TWrappedStatement quoted =
-        BuildWrapper(QStringLiteral("NEW.\"my col\" = 'x'"), used, context(3, dmTrigger));
-    EXPECT_TRUE(quoted.CreateText.contains(QStringLiteral("(\"abcd1my col\" Varchar(5)\r\n)")))
-        << quoted.CreateText.toStdString();
-    EXPECT_TRUE(quoted.CreateText.contains(QStringLiteral(":\"abcd1my col\" = 'x';")));
-    EXPECT_TRUE(quoted.CreateText.contains(QStringLiteral("\"abcd1my colabcd\"=\"abcd1my col\";")));
-}
-
-TEST(DebugWrapper, ForSelectHeadSplitsIntoSelectAndVariables)
-{
-    const TForSelect loop = ParseForSelect(
-        QStringLiteral("for select a, 'into' from t where b = :x  into :y,  :z  "), context());
-    EXPECT_EQ(loop.Select, QStringLiteral("select a, 'into' from t where b = :x"));
-    EXPECT_EQ(loop.Into, (QStringList{QStringLiteral("y"), QStringLiteral("z")}));
-    const TForSelect trigger =
-        ParseForSelect(QStringLiteral("for select a from t where b = :new.B into :x"), context(1, dmTrigger));
-    EXPECT_EQ(trigger.Select, QStringLiteral("select a from t where b = :abcd1B"));
-    EXPECT_THROW(ParseForSelect(QStringLiteral("for select a from t"), context()), EDebugError);
 }
 
 TEST(DebugVars, FindSetAndCollectByWholeName)

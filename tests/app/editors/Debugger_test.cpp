@@ -1,4 +1,4 @@
-// The debugger on real databases: statements run as temporary procedures,
+// The debugger on real databases: statements run as execute blocks in one transaction,
 // loops over cursors, failures, resets and breakpoints, and what reached the
 // database, read back through a connection of its own.
 
@@ -68,7 +68,6 @@ protected:
         return lines;
     }
 
-    int procedures() const { return qvdebug::temporaryProcedures(target, path); }
 
     qvtest::Target target;
     int dialect = 1;
@@ -79,7 +78,7 @@ protected:
     QStringList sent;
 };
 
-TEST_P(DebuggerOnDatabase, AssignmentRunsInATemporaryProcedureThatIsDroppedAgain)
+TEST_P(DebuggerOnDatabase, AssignmentRunsInABlockOfItsOwn)
 {
     open();
     addVar("X", "Integer", vkInput);
@@ -92,18 +91,10 @@ TEST_P(DebuggerOnDatabase, AssignmentRunsInATemporaryProcedureThatIsDroppedAgain
     EXPECT_FALSE(debugger->Running());
     EXPECT_EQ(value("X"), QStringLiteral("2"));
 
-    ASSERT_EQ(sent.size(), 3);
-    static const QRegularExpression header(
-        QStringLiteral("^create procedure (mmm\\$\\d+_\\d+_\\d+)\r\n\\(x Integer\r\n\\)"));
-    const QRegularExpressionMatch created = header.match(sent[0]);
-    ASSERT_TRUE(created.hasMatch()) << sent[0].toStdString();
-    const QString name = created.captured(1);
-    EXPECT_EQ(name, debugger->TempName());
-    EXPECT_TRUE(sent[0].endsWith(
-        QStringLiteral("returns (xabcd Integer\r\n)\r\nas\r\nbegin\r\nx = x + 1;\r\nxabcd=x;\r\nend")));
-    EXPECT_EQ(sent[1], QStringLiteral("execute procedure ") + name + QStringLiteral(" (?x)"));
-    EXPECT_EQ(sent[2], QStringLiteral("drop procedure ") + name);
-    EXPECT_EQ(procedures(), 0);
+    // One block for the statement, no object made; a plain input has nothing
+    // to check at the start.
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_TRUE(sent[0].contains(QStringLiteral("x = x + 1;\r\nxabcd = x;\r\nsuspend;"))) << sent[0].toStdString();
     EXPECT_EQ(debugger->Statements().Items()[0].Count, 1);
 }
 
@@ -135,7 +126,6 @@ TEST_P(DebuggerOnDatabase, SteppingFollowsIfWhileAndForSelect)
     EXPECT_EQ(qvdebug::column(target, path, QStringLiteral("select V from LOG_ROWS")),
               QStringList{QStringLiteral("6")});
     EXPECT_EQ(debugger->OpenCursorCount(), 0);
-    EXPECT_EQ(procedures(), 0);
 
     // What each statement cost: the loop's open and three fetches read the
     // three rows of T and nothing else counts; the insert inserted one row.
@@ -203,38 +193,6 @@ TEST_P(DebuggerOnDatabase, SteppingEndsWhereTheServersRunEnds)
         // The block after the if is visited on either branch.
         EXPECT_EQ(std::count(lines.begin(), lines.end(), 4), 1);
     }
-    EXPECT_EQ(procedures(), 0);
-}
-
-TEST_P(DebuggerOnDatabase, AFailedStatementStaysCurrentAndLeavesNoProcedure)
-{
-    open();
-    addVar("n", "Integer");
-    parse({QStringLiteral("n = 1;"), QStringLiteral("n = n / 0;"), QStringLiteral("n = 5;")});
-    EXPECT_FALSE(debugger->StepOver().Failed);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const TStepResult failed = debugger->StepOver();
-        EXPECT_TRUE(failed.Failed);
-        ASSERT_FALSE(failed.Messages.isEmpty());
-        EXPECT_FALSE(failed.SessionEnded);
-        EXPECT_TRUE(debugger->Running());
-        EXPECT_EQ(debugger->CurrentID(), 1);
-        EXPECT_EQ(value("n"), QStringLiteral("1"));
-        EXPECT_EQ(procedures(), 0);
-    }
-    // A value that does not convert fails before anything is sent.
-    debugger->ModifyValue(QStringLiteral("n"), QStringLiteral("abc"));
-    sent.clear();
-    const TStepResult refused = debugger->StepOver();
-    EXPECT_TRUE(refused.Failed);
-    EXPECT_EQ(refused.Messages, QStringList{QStringLiteral("'abc' is not a valid integer value for variable n")});
-    EXPECT_TRUE(sent.isEmpty());
-    EXPECT_EQ(debugger->CurrentID(), 1);
-
-    EXPECT_TRUE(debugger->Reset().isEmpty());
-    EXPECT_FALSE(debugger->Running());
-    EXPECT_EQ(debugger->CurrentID(), 0);
-    EXPECT_EQ(procedures(), 0);
 }
 
 TEST_P(DebuggerOnDatabase, ResetAndTheEndOfASessionCloseTheCursors)
@@ -277,7 +235,6 @@ TEST_P(DebuggerOnDatabase, ResetAndTheEndOfASessionCloseTheCursors)
     EXPECT_FALSE(debugger->StepOver().Failed);
     EXPECT_EQ(debugger->OpenCursorCount(), 1);
     debugger.reset();
-    EXPECT_EQ(procedures(), 0);
 }
 
 TEST_P(DebuggerOnDatabase, ModifiedNullAndConditionsOnNull)
@@ -371,84 +328,6 @@ TEST_P(DebuggerOnDatabase, VariablesComeBackFromTheServer)
         EXPECT_EQ(value("c"), QStringLiteral("1"));
         EXPECT_EQ(value("s"), QStringLiteral("ab"));
     }
-    EXPECT_EQ(procedures(), 0);
-}
-
-TEST_P(DebuggerOnDatabase, TriggerColumnsRunAsTaggedParameters)
-{
-    open({QStringLiteral("create table T (ID integer, NAME varchar(20))")});
-    AddTriggerColumnVars(debugger->Vars(), *database, QStringLiteral("T"));
-    ASSERT_EQ(debugger->Vars().Count(), 4);
-    const auto& vars = debugger->Vars().Items();
-    EXPECT_EQ(vars[0].Name, QStringLiteral("old.ID"));
-    EXPECT_EQ(vars[1].Name, QStringLiteral("new.ID"));
-    EXPECT_EQ(vars[1].Type, QStringLiteral("Integer"));
-    EXPECT_EQ(vars[3].Name, QStringLiteral("new.NAME"));
-    EXPECT_EQ(vars[3].Type, QStringLiteral("Varchar(20)"));
-    debugger->SetMode(dmTrigger);
-    parse({QStringLiteral("new.NAME = 'row ' || new.ID;")});
-    debugger->OnSessionStart = [this] { debugger->ModifyValue(QStringLiteral("new.id"), QStringLiteral("5")); };
-    const TStepResult result = debugger->StepOver();
-    EXPECT_TRUE(result.SessionEnded) << result.Messages.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(value("new.NAME"), QStringLiteral("row 5"));
-    ASSERT_FALSE(sent.isEmpty());
-    EXPECT_TRUE(sent[0].contains(QStringLiteral(":abcd1NAME = 'row ' || :abcd1ID;"))) << sent[0].toStdString();
-    EXPECT_TRUE(sent[1].endsWith(QStringLiteral("(?abcd1id,?abcd1name)"))) << sent[1].toStdString();
-}
-
-TEST_P(DebuggerOnDatabase, LeftoversOfSessionsThatDiedAreDropped)
-{
-    open();
-    // The debugger's own connection and a second, live one.
-    TQvDatabase other;
-    other.SetDBName(path);
-    other.SetDBParams(database->DBParams());
-    other.Open();
-    const auto attachmentOf = [](TQvDatabase& connection) {
-        TQvTransaction transaction;
-        transaction.AddDatabase(&connection);
-        TQvQuery query;
-        query.SetDatabase(&connection);
-        query.SetTransaction(&transaction);
-        query.SetSQLText(QStringLiteral("select cast(current_connection as varchar(20)) from rdb$database"));
-        transaction.StartTransaction();
-        query.ExecQuery();
-        const QString id = query.Fields(0).AsString().trimmed();
-        query.Close();
-        transaction.Commit();
-        return id;
-    };
-    const QString mine = attachmentOf(*database);
-    const QString alive = attachmentOf(other);
-    const QStringList names{QStringLiteral("MMM$999_999999_1"), QStringLiteral("MMM$1_") + mine + QStringLiteral("_77"),
-                            QStringLiteral("MMM$1_") + alive + QStringLiteral("_5"), QStringLiteral("MMM$KEEP")};
-    QStringList statements;
-    for (const QString& name : names)
-        statements << QStringLiteral("create procedure ") + name + QStringLiteral(" as begin end");
-    {
-        TQvTransaction transaction;
-        transaction.AddDatabase(&other);
-        TQvQuery query;
-        query.SetDatabase(&other);
-        query.SetTransaction(&transaction);
-        for (const QString& sql : statements) {
-            transaction.StartTransaction();
-            query.SetSQLText(sql);
-            query.ExecQuery();
-            transaction.Commit();
-        }
-    }
-    ASSERT_EQ(procedures(), 4);
-
-    addVar("x", "Integer");
-    parse({QStringLiteral("x = 1;")});
-    EXPECT_TRUE(debugger->StepOver().SessionEnded);
-    QStringList left = qvdebug::column(target, path,
-                                       QStringLiteral("select rdb$procedure_name from rdb$procedures "
-                                                      "where rdb$procedure_name starting with 'MMM$'"));
-    left.sort();
-    EXPECT_EQ(left, (QStringList{names[2], names[3]}));
-    other.Close();
 }
 
 TEST_P(DebuggerOnDatabase, RunStopsBeforeBreakpointsAndTheCursorLine)
@@ -501,7 +380,48 @@ TEST_P(DebuggerOnDatabase, RunStopsBeforeBreakpointsAndTheCursorLine)
     TDebugger* running = debugger.get();
     run = running->Run();
     EXPECT_EQ(debugger, nullptr);
-    EXPECT_EQ(procedures(), 0);
+}
+
+// One transaction for the session, the routine's handlers catching what
+// they name: the debugger's run leaves what the server's own run leaves.
+TEST_P(DebuggerOnDatabase, OneTransactionAndHandlersAsTheServersOwnRun)
+{
+    open();
+    qvtest::runStatements(*database, {QStringLiteral("create exception EX_A 'boom'"),
+                                      QStringLiteral("create table LOG_ROWS (V integer)"),
+                                      QStringLiteral("create domain DPOS as integer default 7 not null check (value > 0)")});
+    addVar("R", "Integer", vkOutput);
+    debugger->Vars().Items().back().Declared = QStringLiteral("DPOS");
+    addVar("K", "Integer", vkLocal);
+    debugger->Vars().Items().back().Initial = QStringLiteral("2");
+    parse({QStringLiteral("insert into log_rows values (1);"),
+           QStringLiteral("begin"),
+           QStringLiteral("  insert into log_rows values (2);"),
+           QStringLiteral("  exception ex_a;"),
+           QStringLiteral("  when exception ex_a do"),
+           QStringLiteral("    r = r + k;"),
+           QStringLiteral("end"),
+           QStringLiteral("insert into log_rows values (3);")});
+    TStepResult result = debugger->Run();
+    EXPECT_TRUE(result.Messages.isEmpty()) << result.Messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(result.SessionEnded);
+    // The domain's default, the initial value, the handler's block undone.
+    EXPECT_EQ(value("R"), QStringLiteral("9"));
+    EXPECT_EQ(qvdebug::column(target, path, QStringLiteral("select v from log_rows order by v")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
+
+    // A run that fails half way leaves nothing; a Reset neither.
+    parse({QStringLiteral("insert into log_rows values (4);"), QStringLiteral("r = 0;")});
+    result = debugger->Run();
+    EXPECT_TRUE(result.Failed);
+    ASSERT_EQ(result.Messages.size(), 1);
+    EXPECT_TRUE(result.Messages[0].contains(QStringLiteral("validation error for variable R"))) << result.Messages[0].toStdString();
+    EXPECT_FALSE(debugger->Running());
+    parse({QStringLiteral("insert into log_rows values (5);"), QStringLiteral("r = 1;")});
+    debugger->StepOver();
+    debugger->Reset();
+    EXPECT_EQ(qvdebug::column(target, path, QStringLiteral("select v from log_rows order by v")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
 }
 
 TEST_P(DebuggerOnDatabase, NothingRunsAfterAParseError)
