@@ -451,6 +451,20 @@ void WriteRows(TExtractJob& job, TQvTransaction& transaction, const QString& tab
     query.Close();
 }
 
+// Whether a row of the tables may hold a value too long for its INSERT: a
+// blob, or a text column longer than a literal of the script may be.
+bool MayHoldLongValues(TExtractJob& job, TQvQuery& catalog, const QStringList& tables)
+{
+    TCatalogQuery rows(catalog, &job.Database(),
+        QStringLiteral("select distinct a.rdb$relation_name from rdb$relation_fields a, rdb$fields b "
+                       "where a.rdb$field_source=b.rdb$field_name and b.rdb$computed_source is null "
+                       "and (b.rdb$field_type=261 or b.rdb$field_length>7000)"));
+    for (; !rows.Eof(); rows.Next())
+        if (tables.contains(rows.Name(0)))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void ExtractData(TExtractJob& job)
@@ -500,6 +514,8 @@ void ExtractData(TExtractJob& job)
             taken << rows.Name(0);
     }
     TLongValueStage stage(LongValueTableName(taken), job.Database().TextCodec(), job.Dialect());
+    if (!job.Flag(efCreateDatabase) && MayHoldLongValues(job, catalog, tables))
+        stage.StopWhereTheNameIsTaken(out);
     for (const QString& table : tables) {
         out << QStringLiteral("/*  Table Data: ") + QvSql::CommentText(table) + QStringLiteral("    */");
         WriteRows(job, job.Transaction(), table, columns.value(table), stage);

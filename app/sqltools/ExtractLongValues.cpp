@@ -96,6 +96,25 @@ void TLongValueStage::Start(QStringList& out)
         << QStringLiteral("END ^") << QStringLiteral("SET TERM ; ^") << QStringLiteral("COMMIT WORK;");
 }
 
+void TLongValueStage::StopWhereTheNameIsTaken(QStringList& out) const
+{
+    const QString name = QvSql::Literal(m_table, m_dialect);
+    // The message's conversion to a truth value fails the block with the
+    // message in its error (which shows no more than about a hundred
+    // characters); SET BAIL ends the run at that failure.
+    const QString message = QvSql::Literal(
+        QStringLiteral("%1 names an object here; the script stops before its rows")
+            .arg(m_table),
+        m_dialect);
+    out << QStringLiteral("SET BAIL ON;") << QStringLiteral("SET TERM ^ ;")
+        << QStringLiteral("EXECUTE BLOCK AS DECLARE TAKEN BOOLEAN; BEGIN")
+        << QStringLiteral("  SELECT CAST(%1 AS BOOLEAN) FROM RDB$DATABASE").arg(message)
+        << QStringLiteral("  WHERE EXISTS(SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = %1)").arg(name)
+        << QStringLiteral("     OR EXISTS(SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = %1) INTO TAKEN;")
+               .arg(name)
+        << QStringLiteral("END ^") << QStringLiteral("SET TERM ; ^") << QStringLiteral("SET BAIL OFF;") << QString();
+}
+
 void TLongValueStage::Write(QStringList& out, QLatin1Char column, const QString& literal, qsizetype bytes, bool last)
 {
     ++m_piece;

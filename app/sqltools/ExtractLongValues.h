@@ -43,6 +43,10 @@ public:
     void Committed();
     // The temporary table is dropped, when it was made.
     void Finish(QStringList& out);
+    // Before the rows of a script run into a database made elsewhere: when
+    // that database has a table or procedure of the temporary table's name,
+    // the run stops there, before any row, instead of refusing rows later.
+    void StopWhereTheNameIsTaken(QStringList& out) const;
 
 private:
     void Start(QStringList& out);

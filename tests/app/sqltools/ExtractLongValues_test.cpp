@@ -204,8 +204,8 @@ TEST_P(ExtractLongValues, DatabaseTriggersAndTheStagingNameSeeNothingOfTheReplay
 }
 
 // A data-only script run into another database that has a table of the
-// pieces' table's name: that table keeps its rows, the rows that need it
-// are refused, loudly, and the others are stored.
+// pieces' table's name: that table keeps its rows, and the run stops,
+// loudly, before its first row.
 TEST_P(ExtractLongValues, DataOnlyScriptLeavesAnotherTableOfTheStagingNameAlone)
 {
     const QString path = original();
@@ -221,19 +221,19 @@ TEST_P(ExtractLongValues, DataOnlyScriptLeavesAnotherTableOfTheStagingNameAlone)
 
     const QString isqlFailures =
         qvtest::RunIsql(target(), scriptFile(path, efDataOnly, intoIsql, QStringLiteral("data_isql.sql")), characterSet());
-    EXPECT_TRUE(isqlFailures.contains(QLatin1String("Table T, row 2: a piece of a long value is missing")))
-        << isqlFailures.left(3000).toStdString();
+    const QLatin1String stopped("QV$LONG_VALUE_PIECES names an object here; the script stops");
+    EXPECT_TRUE(isqlFailures.contains(stopped)) << isqlFailures.left(3000).toStdString();
     const QString executorFailures =
         qvtest::RunScriptFile(scriptFile(path, efDataOnly, intoExecutor, QStringLiteral("data_executor.sql")), target())
             .join(QLatin1Char('\n'));
-    EXPECT_TRUE(executorFailures.contains(QLatin1String("Table T, row 3: a piece of a long value is missing")))
-        << executorFailures.left(3000).toStdString();
+    EXPECT_TRUE(executorFailures.contains(stopped)) << executorFailures.left(3000).toStdString();
     for (const QString& into : {intoIsql, intoExecutor}) {
         EXPECT_EQ(qvtest::column(target(), into,
                                  QStringLiteral("select V || ' ' || N || ' ' || L || ' ' || P from QV$LONG_VALUE_PIECES")),
                   QStringList{QStringLiteral("1 1 1 theirs")})
             << into.toStdString();
-        EXPECT_EQ(ids(into), QStringList{QStringLiteral("1")}) << into.toStdString();
+        // The run stopped before the first row.
+        EXPECT_EQ(ids(into), QStringList{}) << into.toStdString();
     }
 }
 
