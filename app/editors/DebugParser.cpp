@@ -107,11 +107,12 @@ QString withoutLeadingBlanks(const QString& text)
     return text.mid(i);
 }
 
-QString withoutTrailingBlanks(QString text)
+QString withoutTrailingBlanks(const QString& text)
 {
-    while (!text.isEmpty() && (isBlank(text.back()) || text.back() == u'\r' || text.back() == u'\n'))
-        text.chop(1);
-    return text;
+    qsizetype end = text.size();
+    while (end > 0 && (isBlank(text.at(end - 1)) || text.at(end - 1) == u'\r' || text.at(end - 1) == u'\n'))
+        --end;
+    return end == text.size() ? text : text.left(end);
 }
 
 // Replaces every complete comment of text: a /* */ comment by the line
@@ -304,8 +305,8 @@ bool TProcTextParser::cutStatements()
             continue;
         }
         // "begin" opens a block only when it is the whole of the pending text.
-        const bool wholeBegin = withoutTrailingBlanks(m_pending).compare(u"begin", Qt::CaseInsensitive) == 0;
-        if (terminator.Word == u"begin" && wholeBegin) {
+        if (terminator.Word == u"begin"
+            && withoutTrailingBlanks(m_pending).compare(u"begin", Qt::CaseInsensitive) == 0) {
             m_out.Blocks.push_back({currentBlock(), {}});
             m_stack.push_back({QStringLiteral("begin"), QStringLiteral("end"), -1, int(m_out.Blocks.size()) - 1});
             m_pending.clear();

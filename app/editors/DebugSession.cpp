@@ -113,11 +113,7 @@ void TStatementRunner::BeginSession(TInOutVar& vars)
     CheckDatabase();
     m_dialect = m_database->SQLDialect();
     m_exec.SetSQLDialect(m_dialect);
-    m_systemRelations.clear();
-    const QStringList system = catalogColumn(
-        *m_database, QStringLiteral("select rdb$relation_id from rdb$relations where rdb$system_flag <> 0"));
-    for (const QString& id : system)
-        m_systemRelations.insert(id.toInt());
+    m_systemRelation.clear();
     for (const TSQLVar& var : vars.Items())
         if (var.Kind == vkInput)
             CheckVariableValue(var);
@@ -383,14 +379,20 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
         made.Query->SetTransaction(&m_tran);
         made.Query->SetParamCheck(false);
         made.Query->SetSQLDialect(m_dialect);
+        made.Counted = !IsTablelessAssignment(text)
+            || !std::all_of(used.begin(), used.end(), [](const TSQLVar& var) { return HasBuiltInType(var); });
         prepared = m_prepared.emplace(key, std::move(made)).first;
     }
     const TWrappedStatement& wrapped = prepared->second.Wrapped;
     TQvQuery& query = *prepared->second.Query;
+    const bool counted = prepared->second.Counted;
     EnterBlocks(blocks);
     // The cost counts from before the statement is prepared to after it is
     // closed: one statement's after is then the next one's before.
-    m_stats.TakeBefore(*m_database);
+    if (counted)
+        m_stats.TakeBefore(*m_database);
+    else
+        m_stats.StartClock(*m_database);
     if (query.SQLText().isEmpty())
         Send(query, wrapped.Text);
     else if (OnSend)
@@ -411,11 +413,16 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
             caught = CaughtOf(row, column, statement.Line);
     }
     query.Close();
-    m_stats.TakeAfter(*m_database);
+    if (counted) {
+        m_stats.TakeAfter(*m_database);
+        LearnRelations();
+    } else {
+        m_stats.StopClock(*m_database);
+    }
     const std::vector<std::size_t>& places = usedAt.value();
     for (std::size_t i = 0; i < results.size() && i < places.size(); ++i)
         vars.SetAt(places[i], results[i].Value, results[i].IsNull);
-    Accumulate(statement);
+    Accumulate(statement, counted);
     outcome.Completed = true;
     if (caught.HandlerID > 0)
         outcome.NextID = CatchIn(statements, caught);
@@ -455,12 +462,14 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
         Bind(*loop.Cursor, used);
         loop.Cursor->ExecQuery();
         m_stats.TakeAfter(*m_database);
+        LearnRelations();
         open = m_loops.emplace(statement.ID, std::move(loop)).first;
     } else {
         EnterBlocks(open->second.Blocks);
         m_stats.TakeBefore(*m_database);
         open->second.Cursor->Next();
         m_stats.TakeAfter(*m_database);
+        LearnRelations();
     }
     Accumulate(statement);
     outcome.Completed = true;
@@ -483,17 +492,40 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
     outcome.NextID = statement.Next;
 }
 
-void TStatementRunner::Accumulate(TSQLString& statement) const
+void TStatementRunner::LearnRelations()
+{
+    QStringList unknown;
+    for (const TStatBar& bar : m_stats.Bars()) {
+        if ((bar.Kind == skSeqReads || bar.Kind == skIdxReads) && !m_systemRelation.contains(bar.RelationId)) {
+            m_systemRelation.insert(bar.RelationId, false);
+            unknown << QString::number(bar.RelationId);
+        }
+    }
+    // A few at a time: the server takes a bounded list.
+    constexpr qsizetype chunk = 500;
+    for (qsizetype from = 0; from < unknown.size(); from += chunk) {
+        const QStringList system = catalogColumn(
+            *m_database, QStringLiteral("select rdb$relation_id from rdb$relations where rdb$system_flag <> 0"
+                                        " and rdb$relation_id in (%1)")
+                             .arg(unknown.mid(from, chunk).join(QLatin1Char(','))));
+        for (const QString& id : system)
+            m_systemRelation.insert(id.toInt(), true);
+    }
+}
+
+void TStatementRunner::Accumulate(TSQLString& statement, bool counted) const
 {
     ++statement.Count;
     statement.Time += m_stats.ElapsedMs();
+    if (!counted)
+        return;
     qint64 reads = 0;
     for (const TStatBar& bar : m_stats.Bars()) {
         switch (bar.Kind) {
         case skSeqReads:
         case skIdxReads:
             // The server's own catalog reads are not the statement's.
-            if (!m_systemRelations.contains(bar.RelationId))
+            if (!m_systemRelation.value(bar.RelationId))
                 reads += bar.Value;
             break;
         case skInserts:

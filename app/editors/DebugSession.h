@@ -109,7 +109,10 @@ private:
     void RunWrapped(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
     void RunLoop(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
     void Bind(TQvQuery& query, const std::vector<TSQLVar>& used);
-    void Accumulate(TSQLString& statement) const;
+    // Learns which of the relations the last run read are the system's.
+    void LearnRelations();
+    // Adds the last run's time and, when counted, its rows to the statement.
+    void Accumulate(TSQLString& statement, bool counted = true) const;
 
     QPointer<TQvDatabase> m_database;
     TQvTransaction m_tran;
@@ -127,6 +130,9 @@ private:
     {
         TWrappedStatement Wrapped;
         std::unique_ptr<TQvQuery> Query;
+        // Its cost is counted in rows; an assignment that reads no table
+        // has none, and only its time is taken.
+        bool Counted = true;
     };
     static constexpr std::size_t kPreparedLimit = 256;
     std::unordered_map<QString, TPrepared> m_prepared;
@@ -136,7 +142,9 @@ private:
     std::vector<int> m_savepoints;
     TCaught m_caught;
     TExecStatistics m_stats;
-    QSet<int> m_systemRelations;
+    // Whether a relation is the system's, for every relation a statement
+    // has read in this session.
+    QHash<int, bool> m_systemRelation;
     TDebugMode m_mode = dmProcedure;
     QString m_tag;
     int m_dialect = 1;
