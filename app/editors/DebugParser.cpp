@@ -121,6 +121,8 @@ QString withoutTrailingBlanks(const QString& text)
 // still open at the end.
 bool stripComments(QString& text)
 {
+    if (!text.contains(u"--") && !text.contains(u"/*"))
+        return true;
     QString stripped;
     stripped.reserve(text.size());
     bool closed = true;
@@ -251,6 +253,8 @@ void TProcTextParser::dropLeadingSpace()
 TParseResult TProcTextParser::Parse(const QStringList& lines)
 {
     m_out.Clear();
+    // Most lines hold one statement.
+    m_out.Items().reserve(std::size_t(lines.size()) + 1);
     for (int i = 0; i < lines.size(); ++i) {
         appendLine(lines.at(i), i);
         if (m_pending.isEmpty())

@@ -63,6 +63,12 @@ bool IsWordBoundary(QChar c)
 
 std::vector<bool> CodeMask(QStringView text)
 {
+    // Without a quote, "-" or "/" nothing can open a literal or a comment.
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\'' || c == u'"' || c == u'-' || c == u'/';
+    });
+    if (plain)
+        return std::vector<bool>(std::size_t(text.size()), true);
     std::vector<bool> code(std::size_t(text.size()), false);
     QvSql::ForEachSpan(text, [&](const QvSql::Span& span) {
         if (span.Kind == QvSql::SpanKind::Code)
