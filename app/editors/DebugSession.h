@@ -20,7 +20,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 
 #include <functional>
