@@ -400,11 +400,10 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
             caught = CaughtOf(row, column, statement.Line);
     }
     query.Close();
-    if (counted) {
+    if (counted)
         m_stats.TakeAfter(*m_database);
-    } else {
+    else
         m_stats.StopClock(*m_database);
-    }
     for (std::size_t i = 0; i < results.size() && i < places.size(); ++i)
         vars.SetAt(places[i], results[i].Value, results[i].IsNull);
     Accumulate(statement, counted);
