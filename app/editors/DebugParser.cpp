@@ -107,11 +107,12 @@ QString withoutLeadingBlanks(const QString& text)
     return text.mid(i);
 }
 
-QString withoutTrailingBlanks(QString text)
+QString withoutTrailingBlanks(const QString& text)
 {
-    while (!text.isEmpty() && (isBlank(text.back()) || text.back() == u'\r' || text.back() == u'\n'))
-        text.chop(1);
-    return text;
+    qsizetype end = text.size();
+    while (end > 0 && (isBlank(text.at(end - 1)) || text.at(end - 1) == u'\r' || text.at(end - 1) == u'\n'))
+        --end;
+    return end == text.size() ? text : text.left(end);
 }
 
 // Replaces every complete comment of text: a /* */ comment by the line
@@ -120,6 +121,8 @@ QString withoutTrailingBlanks(QString text)
 // still open at the end.
 bool stripComments(QString& text)
 {
+    if (!text.contains(u"--") && !text.contains(u"/*"))
+        return true;
     QString stripped;
     stripped.reserve(text.size());
     bool closed = true;
@@ -250,6 +253,8 @@ void TProcTextParser::dropLeadingSpace()
 TParseResult TProcTextParser::Parse(const QStringList& lines)
 {
     m_out.Clear();
+    // Most lines hold one statement.
+    m_out.Items().reserve(std::size_t(lines.size()) + 1);
     for (int i = 0; i < lines.size(); ++i) {
         appendLine(lines.at(i), i);
         if (m_pending.isEmpty())
@@ -304,8 +309,8 @@ bool TProcTextParser::cutStatements()
             continue;
         }
         // "begin" opens a block only when it is the whole of the pending text.
-        const bool wholeBegin = withoutTrailingBlanks(m_pending).compare(u"begin", Qt::CaseInsensitive) == 0;
-        if (terminator.Word == u"begin" && wholeBegin) {
+        if (terminator.Word == u"begin"
+            && withoutTrailingBlanks(m_pending).compare(u"begin", Qt::CaseInsensitive) == 0) {
             m_out.Blocks.push_back({currentBlock(), {}});
             m_stack.push_back({QStringLiteral("begin"), QStringLiteral("end"), -1, int(m_out.Blocks.size()) - 1});
             m_pending.clear();

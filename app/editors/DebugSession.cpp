@@ -1,34 +1,13 @@
 #include "app/editors/DebugSession.h"
 
-#include "access/QvTransactionScope.h"
 #include "access/QvSqlText.h"
 #include "app/editors/DebugWords.h"
-#include "app/editors/OwnStatement.h"
 #include "components/ConvertError.h"
 #include "platform/db/DatabaseError.h"
 
 #include <algorithm>
 
 namespace {
-
-// The first column of every row of a catalog query, trailing blanks removed,
-// read in a transaction of its own.
-QStringList catalogColumn(TQvDatabase& database, const QString& sql)
-{
-    TOwnStatement statement(database);
-    TQvQuery& query = statement.query;
-    // The catalog text is written in dialect 1.
-    query.SetSQLDialect(1);
-    query.SetSQLText(sql);
-    TQvTransactionScope scope(statement.transaction);
-    query.ExecQuery();
-    QStringList values;
-    for (TQvXSQLDA* row = query.Eof() ? nullptr : &query.Current(); row; row = query.Next())
-        values << row->Vars(0).AsString().trimmed();
-    query.Close();
-    scope.Commit();
-    return values;
-}
 
 QString messageOf(const std::exception& error)
 {
@@ -113,11 +92,6 @@ void TStatementRunner::BeginSession(TInOutVar& vars)
     CheckDatabase();
     m_dialect = m_database->SQLDialect();
     m_exec.SetSQLDialect(m_dialect);
-    m_systemRelations.clear();
-    const QStringList system = catalogColumn(
-        *m_database, QStringLiteral("select rdb$relation_id from rdb$relations where rdb$system_flag <> 0"));
-    for (const QString& id : system)
-        m_systemRelations.insert(id.toInt());
     for (const TSQLVar& var : vars.Items())
         if (var.Kind == vkInput)
             CheckVariableValue(var);
@@ -170,8 +144,8 @@ QStringList TStatementRunner::EndSession(bool keep)
     QStringList failures;
     // Closing a cursor never throws; each reports its own failure.
     m_loops.clear();
-    m_prepared.clear();
-    m_usedByText.clear();
+    m_runs.clear();
+    m_preparedCount = 0;
     try {
         m_exec.FreeHandle();
     } catch (const std::exception& failure) {
@@ -355,42 +329,57 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
                                   TExecOutcome& outcome)
 {
     const QString text = RunText(statement);
-    auto usedAt = m_usedByText.constFind(text);
-    if (usedAt == m_usedByText.constEnd())
-        usedAt = m_usedByText.insert(text, vars.UsedIndexes(text));
-    const std::vector<TSQLVar> used = vars.CopiesAt(usedAt.value());
+    auto runs = m_runs.find(text);
+    if (runs == m_runs.end()) {
+        if (m_preparedCount >= kPreparedLimit) {
+            m_runs.clear();
+            m_preparedCount = 0;
+        }
+        runs = m_runs.emplace(text, TTextRuns{vars.UsedIndexes(text), {}}).first;
+    }
+    const std::vector<std::size_t>& places = runs->second.Used;
+    const std::vector<TSQLVar> used = vars.CopiesAt(places);
     // Nothing is sent before every value is known to convert.
     for (const TSQLVar& var : used)
         CheckVariableValue(var);
     const std::vector<int> blocks = statements.ProtectingBlocks(statement.ID);
+    std::vector<bool> nulls;
+    nulls.reserve(used.size());
+    for (const TSQLVar& var : used)
+        nulls.push_back(var.IsNull);
     // The block's text depends on the statement, its handlers and which of
     // its variables are null; a statement met again (a loop, a repeated
     // line) is neither written nor prepared again.
-    QString key = text + QChar(0);
-    for (const int block : blocks)
-        key += QString::number(block) + QLatin1Char(',');
-    key += QChar(0);
-    for (const TSQLVar& var : used)
-        key += var.IsNull ? u'1' : u'0';
-    auto prepared = m_prepared.find(key);
-    if (prepared == m_prepared.end()) {
-        if (m_prepared.size() >= kPreparedLimit)
-            m_prepared.clear();
+    std::vector<TPrepared>& preparedForText = runs->second.Prepared;
+    auto prepared = std::find_if(preparedForText.begin(), preparedForText.end(), [&](const TPrepared& made) {
+        return made.Blocks == blocks && made.Nulls == nulls;
+    });
+    if (prepared == preparedForText.end()) {
         TPrepared made;
+        made.Blocks = blocks;
+        made.Nulls = nulls;
         made.Wrapped = BuildWrapper(text, used, Context(), HandlersOf(statements, blocks));
         made.Query = std::make_unique<TQvQuery>();
         made.Query->SetDatabase(m_database);
         made.Query->SetTransaction(&m_tran);
         made.Query->SetParamCheck(false);
         made.Query->SetSQLDialect(m_dialect);
-        prepared = m_prepared.emplace(key, std::move(made)).first;
+        made.Counted = !IsTablelessAssignment(text)
+            || !std::all_of(used.begin(), used.end(), [](const TSQLVar& var) { return HasBuiltInType(var); });
+        preparedForText.push_back(std::move(made));
+        ++m_preparedCount;
+        prepared = preparedForText.end() - 1;
     }
-    const TWrappedStatement& wrapped = prepared->second.Wrapped;
-    TQvQuery& query = *prepared->second.Query;
+    const TWrappedStatement& wrapped = prepared->Wrapped;
+    TQvQuery& query = *prepared->Query;
+    const bool counted = prepared->Counted;
     EnterBlocks(blocks);
     // The cost counts from before the statement is prepared to after it is
     // closed: one statement's after is then the next one's before.
-    m_stats.TakeBefore(*m_database);
+    if (counted)
+        m_stats.TakeBefore(*m_database);
+    else
+        m_stats.StartClock(*m_database);
     if (query.SQLText().isEmpty())
         Send(query, wrapped.Text);
     else if (OnSend)
@@ -411,11 +400,13 @@ void TStatementRunner::RunWrapped(TSQLText& statements, TSQLString& statement, T
             caught = CaughtOf(row, column, statement.Line);
     }
     query.Close();
-    m_stats.TakeAfter(*m_database);
-    const std::vector<std::size_t>& places = usedAt.value();
+    if (counted)
+        m_stats.TakeAfter(*m_database);
+    else
+        m_stats.StopClock(*m_database);
     for (std::size_t i = 0; i < results.size() && i < places.size(); ++i)
         vars.SetAt(places[i], results[i].Value, results[i].IsNull);
-    Accumulate(statement);
+    Accumulate(statement, counted);
     outcome.Completed = true;
     if (caught.HandlerID > 0)
         outcome.NextID = CatchIn(statements, caught);
@@ -483,17 +474,19 @@ void TStatementRunner::RunLoop(TSQLText& statements, TSQLString& statement, TInO
     outcome.NextID = statement.Next;
 }
 
-void TStatementRunner::Accumulate(TSQLString& statement) const
+void TStatementRunner::Accumulate(TSQLString& statement, bool counted) const
 {
     ++statement.Count;
     statement.Time += m_stats.ElapsedMs();
+    if (!counted)
+        return;
     qint64 reads = 0;
     for (const TStatBar& bar : m_stats.Bars()) {
         switch (bar.Kind) {
         case skSeqReads:
         case skIdxReads:
             // The server's own catalog reads are not the statement's.
-            if (!m_systemRelations.contains(bar.RelationId))
+            if (bar.RelationId >= kFirstUserRelationId)
                 reads += bar.Value;
             break;
         case skInserts:

@@ -20,7 +20,6 @@
 
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -56,10 +55,9 @@ public:
     void SetMode(TDebugMode mode) { m_mode = mode; }
     void SetTag(const QString& tag) { m_tag = tag; }
 
-    // Learns which relations are the system's, starts the session's
-    // transaction and gives the variables what the routine's start gives
-    // them: the inputs checked as declared, the outputs their domains'
-    // defaults, the locals their initial values. Raises the server's errors
+    // Starts the session's transaction and gives the variables what the
+    // routine's start gives them: the inputs checked as declared, the outputs
+    // their domains' defaults, the locals their initial values. Raises the server's errors
     // (the session has not started then).
     void BeginSession(TInOutVar& vars);
     // The outputs checked as the server checks them when the routine
@@ -109,7 +107,8 @@ private:
     void RunWrapped(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
     void RunLoop(TSQLText& statements, TSQLString& statement, TInOutVar& vars, TExecOutcome& outcome);
     void Bind(TQvQuery& query, const std::vector<TSQLVar>& used);
-    void Accumulate(TSQLString& statement) const;
+    // Adds the last run's time and, when counted, its rows to the statement.
+    void Accumulate(TSQLString& statement, bool counted = true) const;
 
     QPointer<TQvDatabase> m_database;
     TQvTransaction m_tran;
@@ -122,21 +121,34 @@ private:
         std::vector<int> Blocks;
     };
     std::map<int, TLoop> m_loops;
-    // The blocks written and prepared in this session, by what they depend on.
+    // A block written and prepared in this session, for the protecting
+    // blocks and the null variables it was written for.
     struct TPrepared
     {
+        std::vector<int> Blocks;
+        std::vector<bool> Nulls;
         TWrappedStatement Wrapped;
         std::unique_ptr<TQvQuery> Query;
+        // Its cost is counted in rows; an assignment that reads no table
+        // has none, and only its time is taken.
+        bool Counted = true;
+    };
+    // Per statement text: where the variables it uses stand, and its blocks.
+    struct TTextRuns
+    {
+        std::vector<std::size_t> Used;
+        std::vector<TPrepared> Prepared;
     };
     static constexpr std::size_t kPreparedLimit = 256;
-    std::unordered_map<QString, TPrepared> m_prepared;
-    // The variables each statement text uses, by where they stand.
-    QHash<QString, std::vector<std::size_t>> m_usedByText;
+    // The server gives the relations users create ids from 128 on; those
+    // below are its own catalog (monitoring and security tables included).
+    static constexpr int kFirstUserRelationId = 128;
+    std::unordered_map<QString, TTextRuns> m_runs;
+    std::size_t m_preparedCount = 0;
     // The blocks with handlers entered, the outermost first; each has a savepoint.
     std::vector<int> m_savepoints;
     TCaught m_caught;
     TExecStatistics m_stats;
-    QSet<int> m_systemRelations;
     TDebugMode m_mode = dmProcedure;
     QString m_tag;
     int m_dialect = 1;

@@ -15,6 +15,11 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <QVarLengthArray>
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -61,10 +66,19 @@ QString numberText(const QString& value)
     return text;
 }
 
+// An optional sign and at least one digit, nothing else; checked on every
+// step, so without a pattern.
+bool isIntegerText(QStringView text)
+{
+    if (text.startsWith(u'+') || text.startsWith(u'-'))
+        text = text.mid(1);
+    return !text.isEmpty()
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
 // The value ready to send, or a refusal naming value and variable.
 QString checkedText(const TSQLVar& var, TValueKind kind)
 {
-    static const QRegularExpression integer(QStringLiteral("^[+-]?\\d+$"));
     static const QRegularExpression exact(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
     static const QRegularExpression floating(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
     switch (kind) {
@@ -90,7 +104,7 @@ QString checkedText(const TSQLVar& var, TValueKind kind)
     }
     case TValueKind::Integer: {
         const QString text = var.Value.trimmed();
-        if (!integer.match(text).hasMatch())
+        if (!isIntegerText(text))
             throw EDebugError(refusal("'%1' is not a valid integer value for variable %2", var.Value, var.Name));
         return text;
     }
@@ -263,26 +277,48 @@ QString DrawSessionTag(const TInOutVar& vars)
     return DrawSessionTag(vars, [](int n) { return int(QRandomGenerator::global()->bounded(n)); });
 }
 
+namespace {
+
+// The kind of a type the server has built in; none for a domain or a type
+// the debugger does not know.
+std::optional<TValueKind> builtInKind(QStringView type)
+{
+    // Read on every step: lower-cased into a buffer of its own, not a string.
+    QVarLengthArray<char, 64> lower;
+    for (const QChar c : type.trimmed())
+        lower.append(c.unicode() < 0x80 ? char(QChar::toLower(c.unicode())) : '?');
+    const std::string_view text(lower.data(), std::size_t(lower.size()));
+    std::string_view base = text.substr(0, text.find('('));
+    while (!base.empty() && (base.back() == ' ' || base.back() == '\t'))
+        base.remove_suffix(1);
+    if (text.find("char") != std::string_view::npos || text.starts_with("blob"))
+        return TValueKind::Text;
+    if (base == "date" || base == "timestamp" || base == "sql_date")
+        return TValueKind::DateTime;
+    if (base == "time")
+        return TValueKind::Time;
+    if (base == "boolean")
+        return TValueKind::Boolean;
+    if (base == "smallint" || base == "integer" || base == "int" || base == "bigint")
+        return TValueKind::Integer;
+    if (base == "numeric" || base == "decimal")
+        return TValueKind::Exact;
+    if (base == "float" || base == "double precision" || base == "double" || base == "real")
+        return TValueKind::Float;
+    return std::nullopt;
+}
+
+} // namespace
+
 TValueKind ValueKindOf(const QString& type)
 {
-    const QString lower = type.trimmed().toLower();
-    const QString base = lower.left(lower.indexOf(u'(')).trimmed();
-    if (lower.contains(u"char") || lower.startsWith(u"blob"))
-        return TValueKind::Text;
-    if (base == u"date" || base == u"timestamp" || base == u"sql_date")
-        return TValueKind::DateTime;
-    if (base == u"time")
-        return TValueKind::Time;
-    if (base == u"boolean")
-        return TValueKind::Boolean;
-    if (base == u"smallint" || base == u"integer" || base == u"int" || base == u"bigint")
-        return TValueKind::Integer;
-    if (base == u"numeric" || base == u"decimal")
-        return TValueKind::Exact;
-    if (base == u"float" || base == u"double precision" || base == u"double" || base == u"real")
-        return TValueKind::Float;
     // A domain or another type the server knows: it converts the text itself.
-    return TValueKind::Text;
+    return builtInKind(type).value_or(TValueKind::Text);
+}
+
+bool HasBuiltInType(const TSQLVar& var)
+{
+    return var.Declared.isEmpty() && builtInKind(var.Type).has_value();
 }
 
 void CheckVariableValue(const TSQLVar& var)

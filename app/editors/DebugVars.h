@@ -107,6 +107,9 @@ QString DrawSessionTag(const TInOutVar& vars);
 // How a variable's value travels to the server, by its type.
 enum class TValueKind { Text, DateTime, Time, Boolean, Integer, Exact, Float };
 TValueKind ValueKindOf(const QString& type);
+// True when the variable is declared with a type the server has built in,
+// not a domain (whose check may read a table) nor TYPE OF.
+bool HasBuiltInType(const TSQLVar& var);
 
 // Checks that the value can be sent as the variable's type (numbers as
 // exact text, dates and times as such); raises EDebugError naming value and

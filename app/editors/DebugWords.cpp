@@ -3,11 +3,20 @@
 #include "access/QvSqlScan.h"
 #include "components/StrUtils.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 
+using namespace Qt::StringLiterals;
+
 namespace {
+
+// The word is that keyword, in any letter case; most words differ in length.
+bool isKeyword(QStringView word, QStringView keyword)
+{
+    return word.size() == keyword.size() && word.compare(keyword, Qt::CaseInsensitive) == 0;
+}
 
 bool isWordStart(const QString& text, qsizetype at)
 {
@@ -54,6 +63,12 @@ bool IsWordBoundary(QChar c)
 
 std::vector<bool> CodeMask(QStringView text)
 {
+    // Without a quote, "-" or "/" nothing can open a literal or a comment.
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == u'\'' || c == u'"' || c == u'-' || c == u'/';
+    });
+    if (plain)
+        return std::vector<bool>(std::size_t(text.size()), true);
     std::vector<bool> code(std::size_t(text.size()), false);
     QvSql::ForEachSpan(text, [&](const QvSql::Span& span) {
         if (span.Kind == QvSql::SpanKind::Code)
@@ -178,6 +193,48 @@ QString FirstWordOfStatement(const QString& text)
     return text.left(end).toLower();
 }
 
+bool IsTablelessAssignment(const QString& statement)
+{
+    // Functions the server computes itself, none of which reads a table.
+    static const QSet<QString> builtIn{
+        u"abs"_s, u"acos"_s, u"ascii_char"_s, u"ascii_val"_s, u"asin"_s, u"atan"_s, u"atan2"_s,
+        u"bin_and"_s, u"bin_not"_s, u"bin_or"_s, u"bin_shl"_s, u"bin_shr"_s, u"bin_xor"_s,
+        u"bit_length"_s, u"cast"_s, u"ceil"_s, u"ceiling"_s, u"char_length"_s, u"char_to_uuid"_s,
+        u"character_length"_s, u"coalesce"_s, u"cos"_s, u"cosh"_s, u"cot"_s, u"dateadd"_s,
+        u"datediff"_s, u"decode"_s, u"exp"_s, u"extract"_s, u"floor"_s, u"gen_id"_s, u"gen_uuid"_s,
+        u"hash"_s, u"iif"_s, u"left"_s, u"ln"_s, u"log"_s, u"log10"_s, u"lower"_s, u"lpad"_s,
+        u"maxvalue"_s, u"minvalue"_s, u"mod"_s, u"nullif"_s, u"octet_length"_s, u"overlay"_s,
+        u"pi"_s, u"position"_s, u"power"_s, u"rand"_s, u"rdb$get_context"_s, u"rdb$set_context"_s,
+        u"replace"_s, u"reverse"_s, u"right"_s, u"round"_s, u"rpad"_s, u"sign"_s, u"sin"_s,
+        u"sinh"_s, u"sqrt"_s, u"substring"_s, u"tan"_s, u"tanh"_s, u"trim"_s, u"trunc"_s,
+        u"upper"_s, u"uuid_to_char"_s};
+    int token = 0;
+    bool tableless = true;
+    QStringView pendingWord;  // the last word, while only blanks followed it
+    forEachCodeWord(statement, [&](qsizetype at, qsizetype length) {
+        const QStringView word = QStringView(statement).mid(at, length);
+        if (word == u" " || word == u"\t" || word == u"\r" || word == u"\n")
+            return true;
+        ++token;
+        // The name assigned to, then "=".
+        if ((token == 1 && IsWordBoundary(word.front())) || (token == 2 && word != u"=")) {
+            tableless = false;
+            return false;
+        }
+        if (word == u"(" && !pendingWord.isEmpty() && !builtIn.contains(pendingWord.toString().toLower())) {
+            tableless = false;
+            return false;
+        }
+        if (word.compare(u"select", Qt::CaseInsensitive) == 0) {
+            tableless = false;
+            return false;
+        }
+        pendingWord = token > 2 && !IsWordBoundary(word.front()) ? word : QStringView();
+        return true;
+    });
+    return tableless && token >= 2;
+}
+
 TTerminator FindTerminator(const QString& text)
 {
     TTerminator found;
@@ -188,15 +245,15 @@ TTerminator FindTerminator(const QString& text)
             found = {int(at), QStringLiteral(";")};
             return false;
         }
-        if (word.compare(u"case", Qt::CaseInsensitive) == 0) {
+        if (isKeyword(word, u"case")) {
             ++caseDepth;
-        } else if (word.compare(u"end", Qt::CaseInsensitive) == 0) {
+        } else if (isKeyword(word, u"end")) {
             if (caseDepth == 0) {
                 found = {int(at), QStringLiteral("end")};
                 return false;
             }
             --caseDepth;
-        } else if (word.compare(u"begin", Qt::CaseInsensitive) == 0) {
+        } else if (isKeyword(word, u"begin")) {
             found = {int(at), QStringLiteral("begin")};
             return false;
         }
@@ -226,6 +283,8 @@ int FindTopLevelWord(const QString& text, const QString& word)
 
 QString SearchCopy(const QString& text)
 {
+    if (!text.contains(u'\r'))
+        return text;
     QString copy = text;
     const std::vector<bool> code = CodeMask(text);
     for (qsizetype i = 0; i + 1 < copy.size(); ++i) {

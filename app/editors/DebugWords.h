@@ -52,6 +52,11 @@ int CountLines(QStringView text);
 // break; the whole text lower-cased when none occurs.
 QString FirstWordOfStatement(const QString& text);
 
+// True for an assignment ("name = expression") whose expression reads no
+// table: no subquery, and no call but of the server's own functions (a
+// stored function may read or write anything).
+bool IsTablelessAssignment(const QString& statement);
+
 // A statement terminator found by FindTerminator: ";" or the words "begin"
 // and "end". An "end" that closes a CASE expression is no terminator.
 struct TTerminator

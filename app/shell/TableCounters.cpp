@@ -98,3 +98,17 @@ void TExecStatistics::TakeAfter(TQvDatabase& database)
     m_afterDatabase = &database;
     m_afterActivity = database.Activity();
 }
+
+void TExecStatistics::StartClock(TQvDatabase& database)
+{
+    m_afterStillCurrent = m_afterDatabase.data() == &database && database.Activity() == m_afterActivity;
+    m_elapsedMs = 0;
+    m_clock.start();
+}
+
+void TExecStatistics::StopClock(TQvDatabase& database)
+{
+    m_elapsedMs = m_clock.isValid() ? m_clock.elapsed() : 0;
+    if (m_afterStillCurrent && m_afterDatabase.data() == &database)
+        m_afterActivity = database.Activity();
+}

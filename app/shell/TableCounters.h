@@ -88,6 +88,12 @@ public:
     void SetPageCounters(bool taken) { m_pageCounters = taken; }
     void TakeBefore(TQvDatabase& database);
     void TakeAfter(TQvDatabase& database);
+    // For a run known to touch no user's table: only the time is taken.
+    // When nothing else ran since the last after snapshot, that snapshot
+    // stays the next before (only the server's own catalog reads, for a
+    // first prepare, may have grown meanwhile).
+    void StartClock(TQvDatabase& database);
+    void StopClock(TQvDatabase& database);
 
     const TStatSnapshot& Before() const { return m_before; }
     const TStatSnapshot& After() const { return m_after; }
@@ -111,4 +117,5 @@ private:
     // when nothing ran on it since, that snapshot is the next before.
     QPointer<TQvDatabase> m_afterDatabase;
     quint64 m_afterActivity = 0;
+    bool m_afterStillCurrent = false;
 };

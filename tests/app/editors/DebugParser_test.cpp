@@ -70,6 +70,14 @@ TEST(DebugWords, WholeWordsOutsideLiteralsAndComments)
     EXPECT_EQ(SearchCopy(QStringLiteral("a\r\nb = 'x\r\ny'")), QStringLiteral("a  b = 'x\r\ny'"));
     EXPECT_TRUE(EndsInsideLiteral(u"x = 'open"));
     EXPECT_FALSE(EndsInsideLiteral(u"x = 'closed' -- and a comment"));
+
+    EXPECT_TRUE(IsTablelessAssignment(QStringLiteral("x = coalesce(x, 0) + Upper ('(select')")));
+    EXPECT_TRUE(IsTablelessAssignment(QStringLiteral("new.v = 'a'")));
+    EXPECT_FALSE(IsTablelessAssignment(QStringLiteral("x = (select count(*) from t)")));
+    EXPECT_FALSE(IsTablelessAssignment(QStringLiteral("x = rows_of (1)")));
+    EXPECT_FALSE(IsTablelessAssignment(QStringLiteral("x = y in (1, 2)")));
+    EXPECT_FALSE(IsTablelessAssignment(QStringLiteral("insert into t values (1)")));
+    EXPECT_FALSE(IsTablelessAssignment(QStringLiteral("if (x = 1) then")));
 }
 
 TEST(DebugParser, IfWithoutElseJumpsPastItsThenBranch)

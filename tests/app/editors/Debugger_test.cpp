@@ -424,6 +424,57 @@ TEST_P(DebuggerOnDatabase, OneTransactionAndHandlersAsTheServersOwnRun)
               (QStringList{QStringLiteral("1"), QStringLiteral("3")}));
 }
 
+// An assignment that reads no table asks the server for nothing besides the
+// run of its block; one whose value reads a table, through a subquery or a
+// stored function, still has its rows counted.
+TEST_P(DebuggerOnDatabase, OnlyStatementsThatCanReadATableHaveTheirCountersRead)
+{
+    open({QStringLiteral("create table T (ID integer not null primary key)"), QStringLiteral("insert into T values (1)"),
+          QStringLiteral("insert into T values (2)"), QStringLiteral("insert into T values (3)"),
+          QStringLiteral("create function ROWS_OF_T returns integer as begin return (select count(*) from t); end")});
+    addVar("x", "Integer");
+    parse({QStringLiteral("x = 0;"), QStringLiteral("x = x + 1;"), QStringLiteral("x = x + 1;"),
+           QStringLiteral("x = (select count(*) from t);"), QStringLiteral("x = x + rows_of_t();")});
+
+    // What one more run of a prepared block asks of the server.
+    quint64 blockRun = 0;
+    {
+        TQvTransaction transaction;
+        transaction.AddDatabase(database.get());
+        TQvQuery block;
+        block.SetDatabase(database.get());
+        block.SetTransaction(&transaction);
+        block.SetSQLText(QStringLiteral("execute block returns (x integer) as begin x = 1; suspend; end"));
+        transaction.StartTransaction();
+        block.ExecQuery();
+        block.Close();
+        const quint64 before = database->Activity();
+        block.ExecQuery();
+        EXPECT_EQ(block.Current().Vars(0).AsLong(), 1);
+        block.Close();
+        blockRun = database->Activity() - before;
+        transaction.Commit();
+    }
+    ASSERT_GT(blockRun, 0u);
+
+    debugger->StepOver();
+    debugger->StepOver();
+    const quint64 before = database->Activity();
+    ASSERT_FALSE(debugger->StepOver().Failed);
+    EXPECT_EQ(database->Activity() - before, blockRun);
+    EXPECT_EQ(value("x"), QStringLiteral("2"));
+
+    stepToTheEnd();
+    EXPECT_EQ(value("x"), QStringLiteral("6"));
+    const auto& items = debugger->Statements().Items();
+    EXPECT_EQ(items[1].Count, 1);
+    EXPECT_EQ(items[2].Count, 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(items[i].Select, 0) << i;
+    EXPECT_EQ(items[3].Select, 3);
+    EXPECT_EQ(items[4].Select, 3);
+}
+
 TEST_P(DebuggerOnDatabase, NothingRunsAfterAParseError)
 {
     open();
