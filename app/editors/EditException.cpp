@@ -3,7 +3,6 @@
 #include "access/QvDatabase.h"
 #include "access/QvQuery.h"
 #include "access/QvSqlText.h"
-#include "access/QvTransactionScope.h"
 #include "app/editors/FormControls.h"
 #include "app/editors/ObjectEditorDDL.h"
 #include "app/shell/CatalogQuery.h"
@@ -55,24 +54,11 @@ void TEditException::LimitText()
 
 void TEditException::LoadException(const QString& name)
 {
-    TQvDatabase* database = Database();
-    // A statement and transaction of the window's own, gone with the read.
-    TQvTransaction transaction;
-    transaction.AddDatabase(database);
-    TQvQuery query;
-    query.SetTransaction(&transaction);
-    QString message;
-    {
-        TQvTransactionScope scope(transaction);
-        {
-            TCatalogQuery rows(query, database,
-                               QStringLiteral("select * from rdb$exceptions where rdb$exception_name=")
-                                   + QvSql::SingleQuoted(name));
-            if (!rows.Eof())
-                message = rows.Text(QStringLiteral("RDB$MESSAGE"));
-        }
-        scope.Commit();
-    }
+    const QString message =
+        CatalogText(Database(),
+                    QStringLiteral("select rdb$message from rdb$exceptions where rdb$exception_name=")
+                        + QvSql::SingleQuoted(name),
+                    QStringLiteral("RDB$MESSAGE"));
     m_loading = true;
     ExName->setText(name);
     ExName->setReadOnly(true);

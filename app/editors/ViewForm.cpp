@@ -85,21 +85,10 @@ namespace {
 // The view's source as the server keeps it, every line end as written.
 QString StoredViewSource(TQvDatabase* database, const QString& viewName)
 {
-    TQvTransaction transaction;
-    transaction.AddDatabase(database);
-    TQvQuery query;
-    query.SetTransaction(&transaction);
-    QString source;
-    TQvTransactionScope scope(transaction);
-    {
-        TCatalogQuery rows(query, database,
-                           QStringLiteral("select rdb$view_source from rdb$relations where rdb$relation_name=")
-                               + QvSql::SingleQuoted(viewName));
-        if (!rows.Eof())
-            source = rows.Text(0);
-    }
-    scope.Commit();
-    return source;
+    return CatalogText(database,
+                       QStringLiteral("select rdb$view_source from rdb$relations where rdb$relation_name=")
+                           + QvSql::SingleQuoted(viewName),
+                       QStringLiteral("RDB$VIEW_SOURCE"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "access/QvBlob.h"
 #include "access/QvDataSet.h"
 #include "access/QvQuery.h"
+#include "access/QvTransactionScope.h"
 
 #include "components/StrUtils.h"
 
@@ -142,4 +143,21 @@ QString TCatalogQuery::BlobText(int column) const
     QByteArray bytes(size, Qt::Uninitialized);
     blob.ReadBuffer(bytes.data(), size);
     return m_query->Database()->TextCodec().decode(bytes.constData(), bytes.size());
+}
+
+QString CatalogText(TQvDatabase* database, const QString& sql, const QString& column)
+{
+    TQvTransaction transaction;
+    transaction.AddDatabase(database);
+    TQvQuery query;
+    query.SetTransaction(&transaction);
+    QString text;
+    TQvTransactionScope scope(transaction);
+    {
+        TCatalogQuery rows(query, database, sql);
+        if (!rows.Eof())
+            text = rows.Text(column);
+    }
+    scope.Commit();
+    return text;
 }

@@ -53,3 +53,9 @@ private:
     TQvDataSet* m_dataSet = nullptr;
     int m_savedDialect = 0;
 };
+
+// The named column of the select's first row ("" when there is none), read
+// in a statement and transaction of their own, gone with the read: what a
+// window shows is then what the server keeps, whatever the shared
+// transaction has seen.
+QString CatalogText(TQvDatabase* database, const QString& sql, const QString& column);

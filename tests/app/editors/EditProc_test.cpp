@@ -488,7 +488,7 @@ TEST_P(ProcEditorTest, KeywordLocalsAndOddDescriptionsSaveBackUnchanged)
 // so; a compile error puts the caret where the server places it.
 TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
 {
-    for (const QString charset : {QStringLiteral("UTF8"), QStringLiteral("WIN1252"), QStringLiteral("NONE")}) {
+    for (const QString& charset : {QStringLiteral("UTF8"), QStringLiteral("WIN1252"), QStringLiteral("NONE")}) {
         SCOPED_TRACE(charset.toStdString());
         script.clearShown();
         path = qvtest::createDialect3Database(target, dir, "decl_" + charset.toLower() + ".fdb",
@@ -548,8 +548,9 @@ TEST_P(ProcEditorTest, DeclarationsOfEveryFormSaveBackAsWritten)
         EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join('\n').toStdString();
         EXPECT_TRUE(editor.isNull());
         EXPECT_EQ(qveditors::DeclarationsInCatalogue(target, path), catalogueBefore);
-        if (target.isServer())
+        if (target.isServer()) {
             EXPECT_EQ(qvtest::IsqlExtract(target, path), extractBefore);
+        }
         // Callers that leave the defaulted arguments out still run.
         EXPECT_EQ(qvtest::column(target, path, "select R from SP_CALLER"), QStringList{"9"});
         EXPECT_EQ(qvtest::column(target, path, "select R_STATE from SP_ADD(1, 'u', 'n', 'E', 'x')"),
