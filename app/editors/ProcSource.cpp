@@ -17,26 +17,6 @@ namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
 
-// Lines as the editors keep them: split at CR LF, LF or CR; a final line
-// break adds no empty line.
-QStringList SplitLines(const QString& text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines << text.mid(start, i - start);
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines << text.mid(start);
-    return lines;
-}
-
 QString JoinLines(const QStringList& lines)
 {
     QString text;
@@ -78,7 +58,8 @@ struct TLineSpan
     qsizetype Length = 0;
 };
 
-// The lines as SplitLines makes them, where they stand.
+// Lines as the editors keep them, where they stand: split at CR LF, LF or
+// CR; a final line break adds no empty line.
 QList<TLineSpan> LineSpans(QStringView text)
 {
     QList<TLineSpan> lines;

@@ -272,9 +272,9 @@ TEST_P(DebuggerOnDatabase, NumbersDatesAndTextAreBoundExactly)
         insert.SetSQLDialect(dialect);
         insert.SetSQLText(QStringLiteral("insert into V values (?n, ?d, ?s)"));
         transaction.StartTransaction();
-        TSQLVar n{QStringLiteral("n"), numeric, number, vkInput, false};
-        TSQLVar d{QStringLiteral("d"), QStringLiteral("Date"), QStringLiteral("2024-02-29"), vkInput, false};
-        TSQLVar s{QStringLiteral("s"), QStringLiteral("Varchar(20)"), text, vkInput, false};
+        TSQLVar n{QStringLiteral("n"), numeric, number, vkInput, false, {}, {}};
+        TSQLVar d{QStringLiteral("d"), QStringLiteral("Date"), QStringLiteral("2024-02-29"), vkInput, false, {}, {}};
+        TSQLVar s{QStringLiteral("s"), QStringLiteral("Varchar(20)"), text, vkInput, false, {}, {}};
         BindVariable(insert.Params().Vars(0), n);
         BindVariable(insert.Params().Vars(1), d);
         BindVariable(insert.Params().Vars(2), s);

@@ -450,7 +450,7 @@ TEST_P(TriggerEditorInProgram, LocalsOfEveryFormSaveBackAsWritten)
 {
     if (dialect != 3)
         GTEST_SKIP() << "the schemas of the character sets are dialect-3 databases";
-    for (const QString charset : {QStringLiteral("UTF8"), QStringLiteral("WIN1252"), QStringLiteral("NONE")}) {
+    for (const QString& charset : {QStringLiteral("UTF8"), QStringLiteral("WIN1252"), QStringLiteral("NONE")}) {
         SCOPED_TRACE(charset.toStdString());
         script.clearShown();
         const QString schemaPath = qvtest::createDialect3Database(target, dir, "trig_" + charset.toLower() + ".fdb",
@@ -491,8 +491,9 @@ TEST_P(TriggerEditorInProgram, LocalsOfEveryFormSaveBackAsWritten)
         EXPECT_TRUE(script.messages().isEmpty()) << qPrintable(script.messages().join(u'\n'));
         EXPECT_TRUE(editor.isNull());
         EXPECT_EQ(qveditors::DeclarationsInCatalogue(target, schemaPath), catalogueBefore);
-        if (target.isServer())
+        if (target.isServer()) {
             EXPECT_EQ(qvtest::IsqlExtract(target, schemaPath), extractBefore);
+        }
         qvtest::execute(target, schemaPath, {QStringLiteral("insert into PEER (ID) values (1)")});
         EXPECT_EQ(qvtest::column(target, schemaPath, QStringLiteral("select STATE from PEER")), QStringList{"2"});
     }
