@@ -106,7 +106,9 @@ bool QvTextCodec::decodesExactly(QByteArrayView bytes, QString& text) const
     text = decode(bytes.constData(), bytes.size());
     switch (m_kind) {
     case Latin1:
-        return true;
+        // ASCII text takes no byte past 127: the server refuses it as malformed.
+        return m_characterSet != QLatin1String("ASCII")
+               || std::all_of(bytes.begin(), bytes.end(), [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
     case Utf8:
         return bytes.isValidUtf8();
     case Named:

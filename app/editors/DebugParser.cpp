@@ -365,6 +365,20 @@ bool TProcTextParser::handleIf(int terminator)
     return true;
 }
 
+namespace {
+
+// A loop head "FOR SELECT ... AS CURSOR c": its body may work on the cursor.
+bool NamesItsCursor(const QString& head)
+{
+    const qsizetype cursor = PosWord(head, QStringLiteral("cursor"));
+    if (cursor <= 0)
+        return false;
+    const QString before = withoutTrailingBlanks(head.left(cursor - 1));
+    return PosWord(before.right(3), QStringLiteral("as")) > 0 && before.endsWith(QLatin1String("as"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 bool TProcTextParser::handleLoop(const QString& keyword, int terminator)
 {
     const int doAt = FindTopLevelWord(m_pending, QStringLiteral("do"));
@@ -376,7 +390,7 @@ bool TProcTextParser::handleLoop(const QString& keyword, int terminator)
     const TSQLString& statement = add(withoutTrailingBlanks(SearchCopy(m_pending.left(doAt))), m_line);
     if (keyword == u"when")
         m_out.Blocks[std::size_t(currentBlock())].Handlers.push_back(statement.ID);
-    else if (keyword == u"for" && PosWord(statement.Text, QStringLiteral("into")) == 0)
+    else if (keyword == u"for" && (PosWord(statement.Text, QStringLiteral("into")) == 0 || NamesItsCursor(statement.Text)))
         return fail(DebugMessages::CannotStepCursorLoop);
     m_stack.push_back({keyword.left(10), QStringLiteral("end"), statement.ID});
     m_line += CountLines(QStringView(m_pending).left(doAt + 2));

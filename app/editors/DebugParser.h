@@ -105,7 +105,7 @@ inline const char* const CannotStepAutonomous =
     "The debugger cannot step IN AUTONOMOUS TRANSACTION: its statements would run in the "
     "session's one transaction instead of one of their own";
 inline const char* const CannotStepCursorLoop =
-    "The debugger cannot step a FOR SELECT loop without INTO (AS CURSOR): its body works on "
+    "The debugger cannot step a FOR SELECT loop without INTO or AS CURSOR: its body works on "
     "the loop's cursor, which is open only inside the loop";
 inline const char* const CannotStepCursor =
     "The debugger cannot step OPEN, FETCH and CLOSE of a declared cursor: each statement runs "

@@ -798,6 +798,10 @@ std::optional<TSQLVar> DebugVarOf(const QString& name, const QString& declaratio
         var.Declared += QStringLiteral(" not null");
     if (!parts.Collation.isEmpty())
         var.Declared += QStringLiteral(" collate ") + parts.Collation;
+    // A plain built-in type says nothing more than Type.
+    if (parts.Domain.isEmpty() && parts.Column.isEmpty() && !parts.TypeOf && !parts.NotNull
+        && parts.Collation.isEmpty())
+        var.Declared.clear();
     var.Initial = parts.Default;
     return var;
 }

@@ -4,6 +4,7 @@
 #include "access/QvQuery.h"
 #include "access/QvSqlText.h"
 #include "access/QvTransactionScope.h"
+#include "app/editors/DebugParser.h"
 #include "app/editors/DebugVars.h"
 #include "app/editors/DebugWindow.h"
 #include "app/editors/FormControls.h"
@@ -359,6 +360,9 @@ void TEditTrig::DebugBtnClick()
     request.ReadTableColumns = false;
     request.Vars = vars.Items();
     request.Lines = SQLText->Lines()->ToStringList();
+    // A statement run on its own knows none of the trigger's sub-routines.
+    if (m_layout.HasSubRoutines())
+        request.Refusal = QString::fromLatin1(DebugMessages::CannotStepSubroutine);
     OpenDebugger(request);
 }
 

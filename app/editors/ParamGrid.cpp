@@ -50,22 +50,29 @@ QStringList ParamTypeItems(bool withBlob, int dialect)
 std::function<bool(const QString&)> DomainLookup(const std::function<TQvDatabase*()>& database)
 {
     auto names = std::make_shared<std::optional<QSet<QString>>>();
-    return [database, names](const QString& domain) {
-        if (!names->has_value()) {
-            try {
-                TQvDatabase* connection = database();
-                if (!connection || !connection->Connected())
-                    return true;
-                TOwnStatement work(*connection, true);
-                TQvTransactionScope scope(work.transaction);
-                *names = ReadDomainNames(work.query);
-                scope.Commit();
-            } catch (const std::exception&) {
-                // The server says so when the text is saved.
-                return true;
-            }
+    // False when the names could not be read: the server says so when the
+    // text is saved.
+    const auto read = [database, names] {
+        try {
+            TQvDatabase* connection = database();
+            if (!connection || !connection->Connected())
+                return false;
+            TOwnStatement work(*connection, true);
+            TQvTransactionScope scope(work.transaction);
+            *names = ReadDomainNames(work.query);
+            scope.Commit();
+            return true;
+        } catch (const std::exception&) {
+            return false;
         }
-        return (*names)->contains(domain);
+    };
+    return [names, read](const QString& domain) {
+        if (!names->has_value() && !read())
+            return true;
+        if ((*names)->contains(domain))
+            return true;
+        // A domain made since the names were read, in another window.
+        return !read() || (*names)->contains(domain);
     };
 }
 

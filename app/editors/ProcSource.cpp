@@ -243,11 +243,11 @@ QString TSourceLayout::Text(const TParamRows& locals, const QStringList& body, i
     if (named == m_locals) {
         text = source.left(m_beginAt).toString();
     } else {
-        // The sub-routines the grids do not show stay, after the variables.
-        QStringList declarations;
+        // The sub-routines the grids do not show stay, before the variables:
+        // they read none of the routine's own, and a cursor may call them.
+        QStringList declarations = m_subRoutines;
         if (!named.isEmpty())
             declarations << LocalVariablesText(named, dialect);
-        declarations << m_subRoutines;
         text = lineBreak + declarations.join(lineBreak) + lineBreak;
     }
     text += source.mid(m_beginAt, 5);

@@ -68,6 +68,8 @@ public:
     bool Known() const { return !m_source.isEmpty(); }
     const TParamRows& Locals() const { return m_locals; }
     const QStringList& Body() const { return m_body; }
+    // The source declares sub-functions or sub-procedures, which no grid shows.
+    bool HasSubRoutines() const { return !m_subRoutines.isEmpty(); }
 
     // The source holding these locals and this body: the declarations as
     // written while the locals are the ones read, else written anew; the

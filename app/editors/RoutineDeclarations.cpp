@@ -229,11 +229,27 @@ std::optional<TRoutineDeclaration> ReadVariable(QStringView piece)
 
 } // namespace
 
+namespace {
+
+// The words before CURSOR: none, SCROLL or NO SCROLL; -1 when the text
+// declares no cursor.
+int CursorWords(const TTokenReader& reader)
+{
+    if (reader.IsWord(0, QLatin1String("CURSOR")))
+        return 0;
+    if (reader.IsWord(0, QLatin1String("SCROLL")) && reader.IsWord(1, QLatin1String("CURSOR")))
+        return 1;
+    if (reader.IsWord(0, QLatin1String("NO")) && reader.IsWord(1, QLatin1String("SCROLL"))
+        && reader.IsWord(2, QLatin1String("CURSOR")))
+        return 2;
+    return -1;
+}
+
+} // namespace
+
 bool IsCursorText(QStringView text)
 {
-    const TTokenReader reader(text);
-    return reader.IsWord(0, QLatin1String("CURSOR"))
-           || (reader.IsWord(0, QLatin1String("SCROLL")) && reader.IsWord(1, QLatin1String("CURSOR")));
+    return CursorWords(TTokenReader(text)) >= 0;
 }
 
 TDeclarationParts ParseDeclarationText(QStringView text, bool local)
@@ -246,10 +262,10 @@ TDeclarationParts ParseDeclarationText(QStringView text, bool local)
         return text.mid(from, to - from).trimmed().toString();
     };
 
-    if (IsCursorText(text)) {
+    if (const int words = CursorWords(reader); words >= 0) {
         if (!local)
             return parts;
-        reader.Skip(reader.IsWord(0, QLatin1String("SCROLL")) ? 2 : 1);
+        reader.Skip(words + 1);
         if (!reader.IsWord(0, QLatin1String("FOR")) || !reader.IsChar(1, u'('))
             return parts;
         reader.Skip();

@@ -489,6 +489,16 @@ void ExtractData(TExtractJob& job)
                 columns[table].push_back({rows.Name(1), !rows.IsNull(2) && rows.Integer(2) > 0});
         }
     }
+    QStringList taken;
+    {
+        TCatalogQuery rows(catalog, &job.Database(), LongValueTakenNamesSelect());
+        for (; !rows.Eof(); rows.Next())
+            taken << rows.Name(0);
+    }
+    TLongValueStage stage(LongValueTableName(taken), job.Database().TextCodec(), job.Dialect());
+    // Before the script changes a row or a trigger of the database it runs into.
+    if (!job.Flag(efCreateDatabase) && MayHoldLongValues(job, catalog, tables))
+        stage.StopWhereTheNameIsTaken(out);
     // The script made these triggers above; the rows are as they already
     // fired, and firing them again would change or add rows.
     QStringList silenced;
@@ -507,15 +517,6 @@ void ExtractData(TExtractJob& job)
             out << QStringLiteral("ALTER TRIGGER ") + trigger + QStringLiteral(" INACTIVE;");
         out << QString() << QStringLiteral("COMMIT WORK;");
     }
-    QStringList taken;
-    {
-        TCatalogQuery rows(catalog, &job.Database(), LongValueTakenNamesSelect());
-        for (; !rows.Eof(); rows.Next())
-            taken << rows.Name(0);
-    }
-    TLongValueStage stage(LongValueTableName(taken), job.Database().TextCodec(), job.Dialect());
-    if (!job.Flag(efCreateDatabase) && MayHoldLongValues(job, catalog, tables))
-        stage.StopWhereTheNameIsTaken(out);
     for (const QString& table : tables) {
         out << QStringLiteral("/*  Table Data: ") + QvSql::CommentText(table) + QStringLiteral("    */");
         WriteRows(job, job.Transaction(), table, columns.value(table), stage);

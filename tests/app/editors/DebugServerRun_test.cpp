@@ -111,6 +111,12 @@ const QStringList& schema()
                        "    r = c.id;\n"
                        "  suspend;\n"
                        "end"),
+        QStringLiteral("create procedure P_CURSOR_INTO returns (R integer) as\n"
+                       "begin\n"
+                       "  for select id from names into :r as cursor c do\n"
+                       "    update names set name = 'Bo' where current of c;\n"
+                       "  suspend;\n"
+                       "end"),
     };
     return statements;
 }
@@ -290,7 +296,8 @@ TEST_P(DebugServerRunTest, WhatCannotBeSteppedIsSaidBeforeTheRun)
     const std::pair<QString, QString> procedures[] = {
         {QStringLiteral("P_SUB"), QStringLiteral("declares its own functions or procedures")},
         {QStringLiteral("P_AUTO"), QStringLiteral("IN AUTONOMOUS TRANSACTION")},
-        {QStringLiteral("P_CURSOR"), QStringLiteral("FOR SELECT loop without INTO")},
+        {QStringLiteral("P_CURSOR"), QStringLiteral("FOR SELECT loop without INTO or AS CURSOR")},
+        {QStringLiteral("P_CURSOR_INTO"), QStringLiteral("FOR SELECT loop without INTO or AS CURSOR")},
     };
     for (const auto& [procedure, reason] : procedures) {
         // Valid Firebird PSQL: the server runs it.

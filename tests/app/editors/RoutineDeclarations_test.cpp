@@ -97,10 +97,36 @@ TEST(RoutineDeclarations, DeclarationCellsAcceptWhatTheServerDeclares)
                              "Numeric(18,2) = 0.5", "DM_SIGN default current_connection", ""})
         EXPECT_TRUE(IsValidDeclarationText(QString::fromUtf8(text), false)) << text;
     EXPECT_TRUE(IsValidDeclarationText(QStringLiteral("cursor for (select 1 from rdb$database)"), true));
+    EXPECT_TRUE(IsValidDeclarationText(QStringLiteral("no scroll cursor for (select 1 from rdb$database)"), true));
     for (const char* text : {"TBoolean x", "int =", "Intger(5)", "type of", "type of column T", "int not",
                              "cursor for (select 1 from rdb$database)"})
         EXPECT_FALSE(IsValidDeclarationText(QString::fromUtf8(text), false)) << text;
     EXPECT_FALSE(IsValidDeclarationText(QStringLiteral("cursor for select 1 from rdb$database"), true));
+}
+
+// Locals changed in the grid are written anew: the sub-routines the grids do
+// not show come first, where a cursor can call them, and the server
+// compiles the text.
+TEST(RoutineDeclarations, ChangedLocalsKeepTheSubRoutinesTheyCall)
+{
+    const QString header = QStringLiteral("create procedure P returns (R integer) as\n");
+    const QString source = QStringLiteral("declare variable X integer = 1;\n"
+                                          "declare function F (A integer) returns integer as begin return A + 1; end\n"
+                                          "declare C no scroll cursor for (select F(1) as N from rdb$database);\n"
+                                          "begin\n  R = X;\n  suspend;\nend");
+    const TSourceLayout layout = TSourceLayout::Read(source, false);
+    ASSERT_TRUE(layout.Known());
+    ASSERT_EQ(layout.Locals().size(), 2);
+    EXPECT_TRUE(layout.HasSubRoutines());
+    TParamRows locals = layout.Locals();
+    locals << TParamRow{QStringLiteral("Y"), QStringLiteral("integer = 2"), QString()};
+    const QString changed = layout.Text(locals, layout.Body(), 3);
+
+    const qvtest::TempDir dir;
+    const qvtest::Target target = qvtest::embeddedTarget();
+    const QString path = qvtest::createDialect3Database(target, dir, QStringLiteral("sub.fdb"), {}, QStringLiteral("UTF8"));
+    qvtest::execute(target, path, {header + changed});
+    EXPECT_EQ(qvtest::column(target, path, QStringLiteral("select R from P")), QStringList{QStringLiteral("1")});
 }
 
 // What the debugger takes from a stored procedure: each parameter's and

@@ -1,7 +1,7 @@
 // NONE and OCTETS text keeps its bytes in the copy whatever set the
 // connection has: strings, CHAR, text blobs (long ones staged in pieces) and
 // a value that begins with a byte order mark. The original is made by
-// isql-fb, extracted with its data over a UTF8, a NONE and a WIN1252
+// isql-fb, extracted with its data over a UTF8, a NONE, a WIN1252 and an ASCII
 // connection, and replayed by isql-fb and by the executor. A name the
 // connection's set cannot carry loses only the characters it cannot.
 
@@ -30,8 +30,8 @@ void PrintTo(const Case& c, std::ostream* os)
 }
 
 // A UTF8 database whose NONE and OCTETS columns hold bytes that are no
-// UTF-8 text; a WIN1252 connection cannot read a byte order mark of a UTF8
-// column, so that one is left out for it.
+// UTF-8 text; a WIN1252 or ASCII connection cannot read a byte order mark
+// of a UTF8 column, so that one is left out for them.
 QString Schema(const QString& path, const qvtest::Target& target, bool utf8Bom)
 {
     QString script =
@@ -84,7 +84,7 @@ TEST_P(ExtractKeepsBytes, NoneAndOctetsTextComeBackByteForByte)
     const QString schemaPath = dir.filePath(QStringLiteral("schema.sql"));
     {
         QFile file(schemaPath);
-        const QByteArray bytes = Schema(original, target, characterSet != QLatin1String("WIN1252")).toUtf8();
+        const QByteArray bytes = Schema(original, target, characterSet == QLatin1String("UTF8") || characterSet == QLatin1String("NONE")).toUtf8();
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
     }
     const QString made = qvtest::RunIsql(target, schemaPath, QStringLiteral("UTF8"));
@@ -115,7 +115,7 @@ std::vector<Case> cases()
 {
     std::vector<Case> all;
     for (const qvtest::Target& target : qvtest::allTargets())
-        for (const char* set : {"UTF8", "NONE", "WIN1252"})
+        for (const char* set : {"UTF8", "NONE", "WIN1252", "ASCII"})
             all.push_back({target, set});
     return all;
 }
