@@ -1005,7 +1005,7 @@ void TQvCustomDataSet::StoreVar(const Column& column, const TQvXSQLVAR& var, cha
     switch (column.stored) {
     case Column::Text: {
         // Text keeps its bytes, also from another statement's column.
-        int length = std::clamp<int>(raw.sqllen, 0, column.length);
+        int length = std::min<int>(QvValueLength(raw), column.length);
         if (type == SQL_VARYING) {
             length = std::min(QvVaryingLength(data), column.length);
             data += 2;

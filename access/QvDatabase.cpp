@@ -696,9 +696,17 @@ QList<QList<TQvOperationCount>> TQvDatabase::GetOperationCounts(const QByteArray
     QList<QList<TQvOperationCount>> counts;
     for (const char item : items) {
         QvInfoValue value;
-        counts.append(QvFindInfoItem(reply, static_cast<unsigned char>(item), value)
-                          ? DecodeOperationCountList(QByteArray::fromRawData(value.data, value.length))
-                          : QList<TQvOperationCount>());
+        bool truncated = false;
+        if (QvFindInfoItem(reply, static_cast<unsigned char>(item), value, &truncated)) {
+            counts.append(DecodeOperationCountList(QByteArray::fromRawData(value.data, value.length)));
+        } else if (truncated) {
+            // The kinds together outgrew one reply: this one is asked on its own.
+            QByteArray own;
+            value = InfoValue(static_cast<unsigned char>(item), 20480, own);
+            counts.append(DecodeOperationCountList(QByteArray(value.data, value.length)));
+        } else {
+            counts.append(QList<TQvOperationCount>());
+        }
     }
     return counts;
 }

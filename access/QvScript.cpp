@@ -527,7 +527,7 @@ bool TQvScript::RunScriptOnly(const QStringList& tokens, const QStringList& line
 
 bool TQvScript::RunIsqlCommand(const QStringList& tokens)
 {
-    const QString words = tokens.join(QLatin1Char(' '));
+    const auto words = [&tokens] { return tokens.join(QLatin1Char(' ')); };
     switch (isqlCommandOf(tokens)) {
     case IsqlCommand::None:
         return false;
@@ -544,14 +544,14 @@ bool TQvScript::RunIsqlCommand(const QStringList& tokens)
         return true;
     case IsqlCommand::Display:
         // Not a failure: the database sees no difference.
-        emit OnError(words + QStringLiteral(": an isql display command; the script runner does not show its output"),
+        emit OnError(words() + QStringLiteral(": an isql display command; the script runner does not show its output"),
                      m_lineNo, m_numLines);
         return true;
     case IsqlCommand::NotCarriedOut:
         // Going on would run later statements otherwise than the script means.
         StopHere();
         throw EInvalidParameters(
-            (words + QStringLiteral(": an isql command the script runner does not carry out; the run stops here"))
+            (words() + QStringLiteral(": an isql command the script runner does not carry out; the run stops here"))
                 .toStdString());
     }
     return false;
