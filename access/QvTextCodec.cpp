@@ -119,6 +119,13 @@ bool QvTextCodec::decodesExactly(QByteArrayView bytes, QString& text) const
 
 QByteArray QvTextCodec::encode(const QString& text) const
 {
+    bool failed = false;
+    return converted(text, failed);
+}
+
+QByteArray QvTextCodec::converted(QStringView text, bool& failed) const
+{
+    failed = false;
     switch (m_kind) {
     case Latin1:
         return text.toLatin1();
@@ -126,7 +133,11 @@ QByteArray QvTextCodec::encode(const QString& text) const
         return text.toUtf8();
     case Named: {
         QStringEncoder encoder(m_converterName.constData());
-        return encoder.encode(text);
+        // The encoder converts only when its result is taken, and only then
+        // knows of a character it could not carry.
+        QByteArray bytes = encoder.encode(text);
+        failed = encoder.hasError();
+        return bytes;
     }
     }
     return {};
@@ -163,20 +174,11 @@ QByteArray QvTextCodec::checkedEncode(QStringView text, qsizetype& uncarried) co
     uncarried = firstUnpaired(text, m_kind == Latin1);
     if (uncarried >= 0)
         return {};
-    switch (m_kind) {
-    case Latin1:
-        return text.toLatin1();
-    case Utf8:
-        return text.toUtf8();
-    case Named: {
-        QStringEncoder encoder(m_converterName.constData());
-        QByteArray bytes = encoder.encode(text);
-        if (!encoder.hasError())
-            return bytes;
-        uncarried = firstUncarriedNamed(text);
-        return {};
-    }
-    }
+    bool failed = false;
+    QByteArray bytes = converted(text, failed);
+    if (!failed)
+        return bytes;
+    uncarried = firstUncarriedNamed(text);
     return {};
 }
 

@@ -54,6 +54,8 @@ public:
 private:
     // The text's bytes, or none with `uncarried` at the first character
     // the set cannot carry (-1 when it carries them all).
+    // The text in the set; failed when the set cannot carry one of its characters.
+    QByteArray converted(QStringView text, bool& failed) const;
     QByteArray checkedEncode(QStringView text, qsizetype& uncarried) const;
     qsizetype firstUncarriedNamed(QStringView text) const;
 

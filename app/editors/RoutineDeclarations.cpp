@@ -227,10 +227,6 @@ std::optional<TRoutineDeclaration> ReadVariable(QStringView piece)
     return declaration;
 }
 
-} // namespace
-
-namespace {
-
 // The words before CURSOR: none, SCROLL or NO SCROLL; -1 when the text
 // declares no cursor.
 int CursorWords(const TTokenReader& reader)
@@ -243,6 +239,21 @@ int CursorWords(const TTokenReader& reader)
         && reader.IsWord(2, QLatin1String("CURSOR")))
         return 2;
     return -1;
+}
+
+// Counts the parentheses the reader passes; true while the current token is
+// one of them or stands inside them, where no declaration starts or ends.
+bool InParentheses(const TTokenReader& reader, int& depth)
+{
+    if (reader.IsChar(0, u'(')) {
+        ++depth;
+        return true;
+    }
+    if (reader.IsChar(0, u')')) {
+        --depth;
+        return true;
+    }
+    return depth > 0;
 }
 
 } // namespace
@@ -297,14 +308,11 @@ TDeclarationParts ParseDeclarationText(QStringView text, bool local)
         // The type runs to the first clause after it, outside parentheses.
         int depth = 0;
         for (; !reader.AtEnd(); reader.Skip()) {
-            if (reader.IsChar(0, u'('))
-                ++depth;
-            else if (reader.IsChar(0, u')'))
-                --depth;
-            else if (depth == 0
-                     && ((reader.IsWord(0, QLatin1String("NOT")) && reader.IsWord(1, QLatin1String("NULL")))
-                         || reader.IsWord(0, QLatin1String("COLLATE")) || reader.IsWord(0, QLatin1String("DEFAULT"))
-                         || reader.IsChar(0, u'=')))
+            if (InParentheses(reader, depth))
+                continue;
+            if ((reader.IsWord(0, QLatin1String("NOT")) && reader.IsWord(1, QLatin1String("NULL")))
+                || reader.IsWord(0, QLatin1String("COLLATE")) || reader.IsWord(0, QLatin1String("DEFAULT"))
+                || reader.IsChar(0, u'='))
                 break;
         }
         const qsizetype typeEnd = reader.AtEnd() ? text.size() : reader.Peek()->Start;
@@ -353,14 +361,12 @@ qsizetype MainBeginPosition(QStringView source)
     TTokenReader reader(source);
     int parentheses = 0;
     for (; !reader.AtEnd(); reader.Skip()) {
-        if (reader.IsChar(0, u'(')) {
-            ++parentheses;
-        } else if (reader.IsChar(0, u')')) {
-            --parentheses;
-        } else if (parentheses == 0 && IsSubRoutineStart(reader)) {
+        if (InParentheses(reader, parentheses))
+            continue;
+        if (IsSubRoutineStart(reader)) {
             if (!SkipToSubRoutineEnd(reader))
                 return -1;
-        } else if (parentheses == 0 && reader.IsWord(0, QLatin1String("BEGIN"))) {
+        } else if (reader.IsWord(0, QLatin1String("BEGIN"))) {
             return reader.Peek()->Start;
         }
     }
@@ -374,11 +380,9 @@ TRoutineDeclarations ReadLocalDeclarations(QStringView header)
     qsizetype pieceStart = 0;
     int parentheses = 0;
     for (; !reader.AtEnd(); reader.Skip()) {
-        if (reader.IsChar(0, u'(')) {
-            ++parentheses;
-        } else if (reader.IsChar(0, u')')) {
-            --parentheses;
-        } else if (parentheses == 0 && IsSubRoutineStart(reader)) {
+        if (InParentheses(reader, parentheses))
+            continue;
+        if (IsSubRoutineStart(reader)) {
             const qsizetype start = reader.Peek()->Start;
             TRoutineDeclaration declaration;
             declaration.Kind = TDeclarationKind::SubRoutine;
@@ -391,7 +395,7 @@ TRoutineDeclarations ReadLocalDeclarations(QStringView header)
             if (!ended)
                 break;
             pieceStart = stop;
-        } else if (parentheses == 0 && reader.IsChar(0, u';')) {
+        } else if (reader.IsChar(0, u';')) {
             const qsizetype at = reader.Peek()->Start;
             if (std::optional<TRoutineDeclaration> declaration = ReadVariable(header.mid(pieceStart, at - pieceStart)))
                 declarations << *declaration;

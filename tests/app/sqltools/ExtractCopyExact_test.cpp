@@ -158,9 +158,7 @@ class ExtractCopyExact : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        QV_SKIP_UNLESS_REACHABLE(GetParam().target);
-        if (!qvtest::IsqlAvailable())
-            GTEST_SKIP() << "isql-fb is not installed";
+        QV_SKIP_UNLESS_ISQL(GetParam().target);
     }
 
     // Makes the schema's database at `path` through isql-fb; what failed.

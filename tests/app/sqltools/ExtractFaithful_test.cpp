@@ -22,9 +22,7 @@ class ExtractFaithful : public ::testing::TestWithParam<qvtest::Target>
 protected:
     void SetUp() override
     {
-        QV_SKIP_UNLESS_REACHABLE(GetParam());
-        if (!qvtest::IsqlAvailable())
-            GTEST_SKIP() << "isql-fb is not installed";
+        QV_SKIP_UNLESS_ISQL(GetParam());
     }
 
     // Makes a database through isql-fb from the statements that follow its

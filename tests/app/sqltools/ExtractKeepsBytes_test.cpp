@@ -68,9 +68,7 @@ class ExtractKeepsBytes : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        QV_SKIP_UNLESS_REACHABLE(GetParam().target);
-        if (!qvtest::IsqlAvailable())
-            GTEST_SKIP() << "isql-fb is not installed";
+        QV_SKIP_UNLESS_ISQL(GetParam().target);
     }
 
     qvtest::TempDir dir;

@@ -30,9 +30,7 @@ class ExtractLongValues : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        QV_SKIP_UNLESS_REACHABLE(GetParam().target);
-        if (!qvtest::IsqlAvailable())
-            GTEST_SKIP() << "isql-fb is not installed";
+        QV_SKIP_UNLESS_ISQL(GetParam().target);
     }
 
     const qvtest::Target& target() const { return GetParam().target; }

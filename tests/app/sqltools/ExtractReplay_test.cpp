@@ -172,9 +172,7 @@ class ExtractReplay : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        QV_SKIP_UNLESS_REACHABLE(GetParam().target);
-        if (!qvtest::IsqlAvailable())
-            GTEST_SKIP() << "isql-fb is not installed";
+        QV_SKIP_UNLESS_ISQL(GetParam().target);
         for (const QString& file : GetParam().source->files)
             if (!QFile::exists(file))
                 GTEST_SKIP() << file.toStdString() << " is not installed (package firebird3.0-examples)";

@@ -12,6 +12,15 @@
 #include <QMap>
 #include <QStringList>
 
+// In a test that compares with isql-fb: skipped, saying why, where the
+// target's server or isql-fb is missing.
+#define QV_SKIP_UNLESS_ISQL(target)                                                       \
+    do {                                                                                  \
+        QV_SKIP_UNLESS_REACHABLE(target);                                                 \
+        if (!qvtest::IsqlAvailable())                                                     \
+            GTEST_SKIP() << "isql-fb is not installed";                                   \
+    } while (0)
+
 namespace qvtest {
 
 // A connected database with a transaction for the writers.

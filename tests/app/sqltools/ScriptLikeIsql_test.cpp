@@ -320,9 +320,7 @@ class ScriptLikeIsql : public ::testing::TestWithParam<Case>
 protected:
     void SetUp() override
     {
-        QV_SKIP_UNLESS_REACHABLE(GetParam().target);
-        if (!qvtest::IsqlAvailable())
-            GTEST_SKIP() << "isql-fb is not installed";
+        QV_SKIP_UNLESS_ISQL(GetParam().target);
     }
 
     qvtest::TempDir dir;
