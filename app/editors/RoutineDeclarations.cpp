@@ -198,15 +198,6 @@ QString TypedNameOf(QStringView text)
     return text.toString();
 }
 
-// A name as written in a declaration, as the catalogue stores it.
-QString StoredNameOf(QStringView written)
-{
-    const QString text = written.trimmed().toString();
-    if (text.startsWith(u'"'))
-        return QvSql::Unquoted(text);
-    return text.toUpper();
-}
-
 // One variable or cursor declaration (its code, without the closing ";").
 std::optional<TRoutineDeclaration> ReadVariable(QStringView piece)
 {
@@ -496,40 +487,6 @@ TRoutineDeclarations ReadProcedureParameters(TQvQuery& query, const QString& pro
         parameters << parameter;
     }
     return parameters;
-}
-
-void ResolveBaseTypes(TQvQuery& query, TRoutineDeclarations& declarations)
-{
-    const int dialect = query.Database()->SQLDialect();
-    for (TRoutineDeclaration& declaration : declarations) {
-        TDeclarationParts& parts = declaration.Parts;
-        if (declaration.Kind != TDeclarationKind::Variable || !parts.BaseType.isEmpty())
-            continue;
-        QString select;
-        if (!parts.Domain.isEmpty()) {
-            select = QStringLiteral("select %1 from rdb$fields b where b.rdb$field_name = %2")
-                         .arg(TypeFactColumns(QStringLiteral("b")), QvSql::SingleQuoted(StoredNameOf(parts.Domain)));
-        } else if (!parts.Column.isEmpty()) {
-            const QStringView column(parts.Column);
-            const TTokenReader tokens(column);
-            if (tokens.Count() != 3)
-                continue;
-            select = QStringLiteral("select %1 from rdb$relation_fields r join rdb$fields b"
-                                    " on b.rdb$field_name = r.rdb$field_source"
-                                    " where r.rdb$relation_name = %2 and r.rdb$field_name = %3")
-                         .arg(TypeFactColumns(QStringLiteral("b"), QStringLiteral("r.rdb$collation_id")),
-                              QvSql::SingleQuoted(StoredNameOf(column.mid(tokens.At(0).Start, tokens.At(0).Length))),
-                              QvSql::SingleQuoted(StoredNameOf(column.mid(tokens.At(2).Start, tokens.At(2).Length))));
-        } else {
-            continue;
-        }
-        TCatalogQuery rows(query, query.Database(), select);
-        if (rows.Eof())
-            continue;
-        const TTypeFactReader types(rows);
-        parts.BaseType = QvTypes::TypeText(types.Read(rows), dialect,
-                                           QStringLiteral("Variable %1").arg(declaration.Name));
-    }
 }
 
 QSet<QString> ReadDomainNames(TQvQuery& query)

@@ -101,11 +101,6 @@ QString ProcedureParameterSelect(const QString& procedure);
 // source as stored. Parts.BaseType is always filled.
 TRoutineDeclarations ReadProcedureParameters(TQvQuery& query, const QString& procedure);
 
-// Fills Parts.BaseType of the variables that name a domain or a column, from
-// the catalogue, in the query's transaction (which must be active). Those
-// whose domain or column is not found keep an empty BaseType.
-void ResolveBaseTypes(TQvQuery& query, TRoutineDeclarations& declarations);
-
 // The names of the domains a declaration may name, the server's own
 // included, read in the query's transaction (which must be active).
 QSet<QString> ReadDomainNames(TQvQuery& query);

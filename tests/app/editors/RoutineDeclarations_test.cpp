@@ -129,8 +129,8 @@ TEST(RoutineDeclarations, ChangedLocalsKeepTheSubRoutinesTheyCall)
     EXPECT_EQ(qvtest::column(target, path, QStringLiteral("select R from P")), QStringList{QStringLiteral("1")});
 }
 
-// What the debugger takes from a stored procedure: each parameter's and
-// variable's base type beside the declaration as written.
+// What the debugger takes from a stored procedure: each parameter's base
+// type beside the declaration as written.
 TEST(RoutineDeclarations, BaseTypesComeFromTheCatalogue)
 {
     const qvtest::Target target = qvtest::embeddedTarget();
@@ -161,20 +161,7 @@ TEST(RoutineDeclarations, BaseTypesComeFromTheCatalogue)
     EXPECT_EQ(parameters.at(7).Kind, TDeclarationKind::Output);
     EXPECT_EQ(parameters.at(9).Parts.BaseType, QStringLiteral("Varchar(20) COLLATE UNICODE_CI"));
 
-    QString source;
-    {
-        const TCatalogQuery rows(query, database.get(),
-                                 QStringLiteral("select rdb$procedure_source from rdb$procedures"
-                                                " where rdb$procedure_name = 'SP_ADD'"));
-        source = rows.Text(0);
-    }
-    TRoutineDeclarations locals = ReadLocalDeclarations(QStringView(source).left(MainBeginPosition(source)));
-    ResolveBaseTypes(query, locals);
     scope.Commit();
-    QStringList baseTypes;
-    for (const TRoutineDeclaration& local : locals)
-        baseTypes << local.Parts.BaseType;
-    EXPECT_EQ(baseTypes, (QStringList{"Smallint", "int", "integer", "Smallint", "Varchar(80)", "", ""}));
 }
 
 } // namespace
